@@ -66,7 +66,15 @@ int CConfig::Load() {
     path = m_path;
   }
 
-  if (m_build != Build::Service && !platform::fs::IsFile(path)) {
+  bool isFile = false;
+  if (m_build != Build::Service) {
+    // Only a store that is not there is made anew: one that cannot be looked at may
+    // hold every rule, and stays as it is.
+    const platform::fs::Result look = platform::fs::Look(path, &isFile);
+    if (!look.Ok() && look != platform::fs::kFileNotFound && look != platform::fs::kPathNotFound)
+      return LoadUnreadable(OpenFailedText(path, look));
+  }
+  if (m_build != Build::Service && !isFile) {
     // An empty store all the same: the first save makes the file or reports that it
     // cannot.
     if (!WriteTextFile(path, "")) platform::notice::Write("config: " + path + " cannot be made");
@@ -82,14 +90,8 @@ int CConfig::Load() {
 
   // Read outside the lock: the panel's read may show a message box.
   std::string coded;
-  if (ReadTextFile(path, coded, m_build == Build::Service ? Build::Service : Build::Panel) == 0) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_loaded = false;
-    m_recovered = false;
-    // The service goes on with the store it had; the panel starts from nothing.
-    if (m_build != Build::Service || m_text.empty()) m_text = kConfigEndMarker;
-    return 0;
-  }
+  if (ReadTextFile(path, coded, m_build == Build::Service ? Build::Service : Build::Panel) == 0)
+    return LoadUnreadable(m_build == Build::Service ? kConfigUndecodableServiceText : "");
   std::string plain = DecodeText(key, coded, false);
   if (!IsStoreText(coded, plain)) return LoadUndecodable(coded, path);
   if (!gbk::EndsWith(plain, kConfigEndMarker)) plain += kConfigEndMarker;
@@ -100,6 +102,32 @@ int CConfig::Load() {
   m_recovered = false;
   m_undecodable.clear();
   return 1;
+}
+
+int CConfig::LoadUnreadable(const std::string& text) {
+  bool tell = false;
+  NoticeHook notice;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The panel tells every failed look; the service tells a store it had that went,
+    // not the store it waits for at its start.
+    tell = !text.empty() && (m_build != Build::Service || m_loaded);
+    // Nothing is loaded: the filter module cannot read the file either, so the
+    // switch reads off until a store reads again.
+    m_loaded = false;
+    m_recovered = false;
+    m_undecodable.clear();
+    m_text = kConfigEndMarker;
+    notice = m_notice;
+  }
+  if (!tell) return 0;
+  // Told outside the lock, as LoadUndecodable does.
+  if (notice) {
+    notice(text);
+  } else if (m_build != Build::Service) {
+    ShowMessageBox(text, "错误", kMbOk | kMbIconError);
+  }
+  return 0;
 }
 
 int CConfig::LoadUndecodable(const std::string& coded, const std::string& path) {

@@ -24,7 +24,8 @@ inline constexpr const char* kConfigEndMarker = "<0>";
 inline constexpr const char* kRuleSeparator = "|||||";
 // Beside the store: the last store that did not decode, kept as it was.
 inline constexpr const char* kConfigBadSuffix = ".bad";
-// What a store that does not decode tells, in the panel and in the service log.
+// What a store that does not decode tells, in the panel and in the service log; the
+// service's text also tells a store that can no longer be read.
 inline constexpr const char* kConfigUndecodablePanelText =
     "配置文件无法读取，已备份为 config.db.bad，将使用默认设置。";
 inline constexpr const char* kConfigUndecodableServiceText = "配置文件无法读取，按空配置运行。";
@@ -38,7 +39,8 @@ class CConfig {
   CConfig& operator=(const CConfig&) = delete;
 
   // 1 read (panel: or created empty when missing), 0 not read. A file that cannot be
-  // read is not a load: the panel then holds "<0>", the service keeps what it had.
+  // read, or (panel) looked at, is not a load: the store then holds "<0>" and the file
+  // is left as it is. The panel tells it; the service tells a store it had that went.
   // A file that reads but decodes to something neither empty nor tagged (another
   // machine's key, damage) is an empty store: the service's getters read empty; the
   // panel first keeps the bytes beside the file (config.db.bad; when that fails it is
@@ -110,6 +112,9 @@ class CConfig {
   uint32_t EnsureKey();
   // ApplyDefaults; the caller holds m_mutex.
   int ApplyDefaultsLocked();
+  // Load's road for a file that cannot be looked at or read: "<0>", 0, and text told
+  // (when not empty) through the notice hook or, in the panel, a message box.
+  int LoadUnreadable(const std::string& text);
   // Load's road for bytes that read but do not decode.
   int LoadUndecodable(const std::string& coded, const std::string& path);
 

@@ -12,6 +12,12 @@ namespace fs = platform::fs;
 
 StringList SplitLines(const std::string& content) { return gbk::SplitLines(content); }
 
+std::string OpenFailedText(const std::string& path, int err) {
+  char msg[1024];
+  std::snprintf(msg, sizeof msg, "打开配置文件【%s】失败，错误号：%d。", platform::Utf8ToGbk(path).c_str(), err);
+  return msg;
+}
+
 int ReadTextFile(const std::string& path, std::string& out, Build build, bool lineEnds) {
   out.clear();
   std::string content;
@@ -29,9 +35,7 @@ int ReadTextFile(const std::string& path, std::string& out, Build build, bool li
     // open ends the read with 0 and no message.
     if (err == fs::kFileNotFound || err == fs::kPathNotFound || err == fs::kReadFault) return 0;
     if (err != fs::kOk) {
-      char msg[1024];
-      std::snprintf(msg, sizeof msg, "打开配置文件【%s】失败，错误号：%d。", platform::Utf8ToGbk(path).c_str(), err);
-      ShowMessageBox(msg, "错误", kMbOk | kMbIconError);
+      ShowMessageBox(OpenFailedText(path, err), "错误", kMbOk | kMbIconError);
       return 0;
     }
   }

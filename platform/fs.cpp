@@ -172,6 +172,15 @@ bool IsFile(const std::string& path) {
   return !path.empty() && sys::Stat(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
+Result Look(const std::string& path, bool* isFile) {
+  if (isFile) *isFile = false;
+  if (path.empty()) return Result(kPathNotFound);
+  struct stat st;
+  if (sys::Stat(path, st) != 0) return Result::FromErrno(errno);
+  if (isFile) *isFile = S_ISREG(st.st_mode);
+  return Result();
+}
+
 int64_t FileSize(const std::string& path) {
   struct stat st;
   if (sys::Stat(path, st) != 0) return -1;

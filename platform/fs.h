@@ -60,6 +60,10 @@ bool Exists(const std::string& path);
 bool Present(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsFile(const std::string& path);
+// Looks at path (a link followed): 0 when something is there (isFile: a regular file),
+// 2 or 3 when nothing is, any other code when it cannot be looked at (a folder on the
+// way refused, an I/O error), which says nothing about whether it is there.
+Result Look(const std::string& path, bool* isFile = nullptr);
 // Size in bytes, or -1 when the file cannot be read.
 int64_t FileSize(const std::string& path);
 

@@ -374,47 +374,74 @@ TEST_F(Config, SaveRefusedUntilALoadSucceeds) {
   EXPECT_EQ(config.Save(), 1);
 }
 
-TEST_F(Config, ServiceReloadKeepsThePreviousStoreWhenTheFileCannotBeRead) {
-  WriteStore("<KeySystem>1</KeySystem><0>");
+// The filter module cannot read such a file either: the switch reads off, the service
+// log tells it once, and a store that reads again is loaded again.
+TEST_F(Config, ServiceReloadOfAFileThatCannotBeReadIsAnEmptyStore) {
   CConfig service(Build::Service);
-  LoadWithKey(service);
-  ASSERT_EQ(service.GetSystem(), "1");
+  std::string told;
+  service.SetNoticeHook([&](const std::string& text) { told += text + "\n"; });
   const struct {
     const char* what;
     std::function<void()> damage;
   } cases[] = {
       {"deleted", [&] { (void)fs::DeleteFile(ConfigPath()); }},
-      {"unreadable",
+      {"unreadable", [&] { FailReads(); }},
+      {"a folder in its place",
        [&] {
-         WriteStore("<KeySystem>0</KeySystem><0>");
-         FailReads();
+         (void)fs::DeleteFile(ConfigPath());
+         ASSERT_EQ(fs::MakeDir(ConfigPath()), fs::kOk);
        }},
   };
   for (const auto& c : cases) {
+    (void)fs::RemoveDir(ConfigPath());
+    WriteStore("<KeySystem>1</KeySystem><0>");
+    LoadWithKey(service);
+    ASSERT_EQ(service.GetSystem(), "1");
+    told.clear();
     c.damage();
     EXPECT_EQ(service.Load(), 0) << c.what;
-    EXPECT_EQ(service.GetSystem(), "1") << c.what;
+    EXPECT_EQ(service.GetText(), "<0>") << c.what;
+    EXPECT_EQ(service.Load(), 0) << c.what;
+    EXPECT_EQ(told, std::string(kConfigUndecodableServiceText) + "\n") << c.what;
     m_faults.Reset();
   }
   EXPECT_EQ(m_shown, "") << "the service shows no message";
 }
 
+// A store that cannot be opened, or not even looked at, is told and left as it is.
 TEST_F(Config, UnreadableFileInThePanelIsReported) {
   WriteStore("<KeySystem>1</KeySystem><0>");
-  FailReads();
-  CConfig config;
-  config.SetKey(kKey);
-  // The message box runs its own loop, whose handlers may read the store.
-  std::string seenByHandler = "none";
-  SetMessageBoxHook([&](const std::string& text, const std::string&, unsigned) {
-    m_shown += text;
-    seenByHandler = config.GetSystem();
-    return kIdOk;
-  });
-  EXPECT_EQ(config.Load(), 0);
-  EXPECT_EQ(config.GetText(), "<0>");
-  EXPECT_EQ(seenByHandler, "");
-  EXPECT_NE(m_shown.find("config.db"), std::string::npos) << m_shown;
+  const std::string bytes = FileBytes(ConfigPath());
+  const struct {
+    const char* what;
+    std::function<void()> fail;
+    const char* code;
+  } cases[] = {
+      {"open refused", [&] { FailReads(); }, "错误号：5。"},
+      {"look fails with an I/O error", [&] { m_faults.Fail(Kind::Stat, EIO, "config.db"); }, "错误号：29。"},
+      {"look refused on the folder", [&] { m_faults.Fail(Kind::Stat, EACCES, "iis/"); }, "错误号：5。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_shown.clear();
+    c.fail();
+    CConfig config;
+    config.SetKey(kKey);
+    // The message box runs its own loop, whose handlers may read the store.
+    std::string seenByHandler = "none";
+    SetMessageBoxHook([&](const std::string& text, const std::string&, unsigned) {
+      m_shown += text;
+      seenByHandler = config.GetSystem();
+      return kIdOk;
+    });
+    EXPECT_EQ(config.Load(), 0);
+    m_faults.Reset();
+    EXPECT_EQ(config.GetText(), "<0>");
+    EXPECT_EQ(seenByHandler, "");
+    EXPECT_NE(m_shown.find("config.db"), std::string::npos) << m_shown;
+    EXPECT_NE(m_shown.find(c.code), std::string::npos) << m_shown;
+    EXPECT_EQ(FileBytes(ConfigPath()), bytes);
+  }
 }
 
 TEST_F(Config, FailedWriteKeepsTheOldFileAndWritesNoStamp) {

@@ -109,6 +109,24 @@ TEST_F(ThreadFixture, StatusFollowsTheStoreThroughTheChangeStamp) {
   // One message per change, not one per pass.
   EXPECT_EQ(SentCount(), 2u);
 
+  // A store moved away is a store the filter module cannot read: closed, until it is back.
+  SaveSwitch("1");
+  ASSERT_TRUE(WaitFor([&] { return SentCount() == 3u; }));
+  const std::string store = inst.ProgramDir() + "iis/config.db";
+  ASSERT_EQ(fs::Rename(store, store + ".away"), fs::kOk);
+  ASSERT_EQ(panel.WriteApplyStamp(), 1);
+  ASSERT_TRUE(WaitFor([&] { return SentCount() == 4u && Gone("iis/apply.db"); }));
+  EXPECT_EQ(global.SystemSwitch(), 0);
+  ASSERT_EQ(fs::Rename(store + ".away", store), fs::kOk);
+  ASSERT_EQ(panel.WriteApplyStamp(), 1);
+  ASSERT_TRUE(WaitFor([&] { return SentCount() == 5u && global.SystemSwitch() == 1; }));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<int> codes;
+    for (const auto& s : sent) codes.push_back(s.first);
+    EXPECT_EQ(codes, (std::vector<int>{1, 3, 1, 3, 1}));
+  }
+
   stop.RequestStop();
   EXPECT_TRUE(thread.WaitForWorkers(60000, 100, nullptr));
   EXPECT_TRUE(thread.WorkersEnded());
