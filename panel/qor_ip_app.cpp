@@ -11,9 +11,11 @@
 #include "common/system_info.h"
 #include "platform/ui/ui_hooks.h"
 #include "panel/panel_globals.h"
+#include "panel/qor_repair.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/instance.h"
+#include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/textconv.h"
@@ -43,6 +45,23 @@ void DeleteIfFile(const std::string& path) {
 void RemoveIfDirectory(const std::string& path) {
   // A folder that is not empty stays; that is not reported.
   if (platform::fs::IsDirectory(path)) (void)platform::fs::RemoveDir(path);
+}
+
+// A filter module left registered when its file has gone stops every site of the
+// server, so its registration goes first, while the toolbox and the module are there.
+// The toolbox logs its own failure; what keeps it from running is said here.
+void RemoveFilterRegistration(const std::string& dir) {
+  const std::string exe = ProgramFile(dir, "QoripTools.exe");
+  std::string why;
+  if (!platform::fs::IsFile(exe)) {
+    why = "no toolbox at " + exe;
+  } else {
+    const platform::process::RunResult run = RunToolbox(exe, "-unload_isapi", true);
+    if (!run.started) why = "the toolbox " + exe + " did not start";
+    else if (run.timedOut) why = "the toolbox did not end in time";
+    else if (!run.exited || run.exitCode != 0) why = "the toolbox failed, see log/QoripTools.log";
+  }
+  if (!why.empty()) platform::notice::Write("uninstall: the filter registration with IIS may remain: " + why);
 }
 
 bool NeedsQuotes(const std::string& arg) {
@@ -167,10 +186,11 @@ int CQorIPApp::Uninstall() {
   platform::clock::Sleep(500);
   service.DeleteService(kServiceName);
   platform::clock::Sleep(1000);
+  const std::string dir = GetModuleDir();
+  RemoveFilterRegistration(dir);
   service.RestartService(kIisServiceName, "", 0);
   platform::clock::Sleep(1000);
 
-  const std::string dir = GetModuleDir();
   const std::string word = GetBuiltinText();
   for (const std::string& name : {std::string("iplib.db"), "iis/" + word + "ip.dll", std::string("iis/config.db"),
                                   std::string("iis/config.ini"), "log/" + word + ".log", std::string("config.db"),

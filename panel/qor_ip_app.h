@@ -38,7 +38,8 @@ class CQorIPApp {
   int ExitInstance() { return m_nExitCode; }
   int ExitCode() const { return m_nExitCode; }
 
-  // Tray quit, autorun, service, IIS restart, the installed files. Returns 1.
+  // Tray quit, autorun, service, the filter's IIS registration (through the toolbox),
+  // IIS restart, the installed files. Returns 1.
   int Uninstall();
 
   // The main window while it is open. The first time one is set, a later start of the

@@ -109,17 +109,22 @@ std::string CQorRepair::RepairService() {
   return std::string();
 }
 
-std::string CQorRepair::RepairIisFilter() {
-  const std::string exe = ProgramFilePath("QoripTools.exe");
-  if (!platform::fs::IsFile(exe)) return Format("IIS操作文件[%s]不存在，修复失败。", exe);
+platform::process::RunResult RunToolbox(const std::string& exe, const std::string& switchText, bool hidden) {
   // A toolbox that hangs must not hold the panel: the wait has a bound.
   const long long bound = platform::clock::ScaledMs(kToolboxWaitMs);
-  const bool load = m_config.GetSystem() == "1";
-  const platform::process::RunResult run =
-      platform::process::RunAndWait(exe, load ? "-load_isapi" : "-unload_isapi", !load, bound);
-  if (run.timedOut) return Format("IIS操作文件[%s]运行超时，没有结束，修复可能未完成。", exe);
+  const platform::process::RunResult run = platform::process::RunAndWait(exe, switchText, hidden, bound);
+  if (run.timedOut) return run;
   // The toolbox's files settle before the caller goes on.
   if (run.started) platform::clock::Sleep(500);
   platform::clock::Sleep(100);
+  return run;
+}
+
+std::string CQorRepair::RepairIisFilter() {
+  const std::string exe = ProgramFilePath("QoripTools.exe");
+  if (!platform::fs::IsFile(exe)) return Format("IIS操作文件[%s]不存在，修复失败。", exe);
+  const bool load = m_config.GetSystem() == "1";
+  const platform::process::RunResult run = RunToolbox(exe, load ? "-load_isapi" : "-unload_isapi", !load);
+  if (run.timedOut) return Format("IIS操作文件[%s]运行超时，没有结束，修复可能未完成。", exe);
   return std::string();
 }

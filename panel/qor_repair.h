@@ -5,6 +5,8 @@
 // nothing to report, else a message for the user.
 #include <string>
 
+#include "platform/process.h"
+
 class CConfig;
 
 class CQorRepair {
@@ -27,6 +29,9 @@ class CQorRepair {
   const CConfig& m_config;
 };
 
+// Runs the toolbox exe with one switch (hidden when asked) and waits for its end, at
+// most a bound; after an end its files are given time to settle.
+platform::process::RunResult RunToolbox(const std::string& exe, const std::string& switchText, bool hidden);
 // The program file in the program folder that stands for a Windows program name.
 std::string ProgramFilePath(const std::string& windowsName);
 // Starts the tray program with "-autorun" the way the shell opens a program.

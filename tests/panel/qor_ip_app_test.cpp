@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/faults.h"
 #include "platform/fs.h"
+#include "platform/iis.h"
 #include "platform/instance.h"
 #include "platform/paths.h"
 #include "platform/ui/dialog.h"
@@ -129,20 +130,47 @@ TEST_F(QorIpApp, UnloadWinsOverCover) {
 }
 
 TEST_F(QorIpApp, UninstallRemovesTheInstalledFilesOnly) {
-  const char* removed[] = {"iplib.db",   "iis/qorip.dll", "iis/config.db", "iis/config.ini", "log/qor.log",
-                           "config.db",  "config.ini",    "ReadMe.txt",    "qorip",          "qoripsvc",
-                           "QoripTools", "QoripPanel"};
+  // The toolbox's pauses shrink; the panel's bound on it, read first, stays whole.
+  (void)platform::clock::TimeScale();
+  ::setenv("QOR_TIME_SCALE", "0.05", 1);
+  struct Unset {
+    ~Unset() { ::unsetenv("QOR_TIME_SCALE"); }
+  } unset;
+  const char* removed[] = {"iplib.db",  "iis/qorip.dll", "iis/config.db", "iis/config.ini", "log/qor.log", "config.db",
+                           "config.ini", "ReadMe.txt",   "qorip",         "qoripsvc",       "QoripPanel"};
   const char* kept[] = {"log/qor2026-12-09.log", "iis/qorip64.dll", "other.txt"};
-  for (const char* name : removed) install_.WriteProgramFile(name, "x");
-  for (const char* name : kept) install_.WriteProgramFile(name, "x");
-  ASSERT_EQ(fs::MakeDirs(install_.ProgramDir() + "iis/log"), fs::kOk);
-  CQorIPApp app;
-  EXPECT_EQ(app.Uninstall(), 1);
-  for (const char* name : removed) EXPECT_FALSE(fs::Exists(install_.ProgramDir() + name)) << name;
-  for (const char* name : kept) EXPECT_TRUE(fs::IsFile(install_.ProgramDir() + name)) << name;
-  // The empty request-log folder goes; the module folder still holds the 64-bit module.
-  EXPECT_FALSE(fs::Exists(install_.ProgramDir() + "iis/log"));
-  EXPECT_TRUE(fs::IsDirectory(install_.ProgramDir() + "iis"));
+  // Both filter modules registered on a 64-bit IIS 7; without appcmd the removal fails.
+  for (bool appcmdRuns : {true, false}) {
+    SCOPED_TRACE(appcmdRuns ? "appcmd runs" : "no appcmd");
+    for (const char* name : removed) install_.WriteProgramFile(name, "x");
+    for (const char* name : kept) install_.WriteProgramFile(name, "x");
+    ASSERT_EQ(fs::MakeDirs(install_.ProgramDir() + "iis/log"), fs::kOk);
+    install_.WriteMachineIni("is64bit=1\n");
+    const std::string inetsrv = install_.MachineRoot() + "Windows/System32/inetsrv/";
+    ASSERT_EQ(fs::MakeDirs(inetsrv), fs::kOk);
+    ASSERT_FALSE(qortest::InstallProgram("appcmd", inetsrv).empty());
+    ASSERT_EQ(platform::iis::Seed(7), 0u);
+    for (const char* name : {"qorip", "qorip64"})
+      ASSERT_EQ(platform::iis::AddFilter({name, install_.ProgramDir() + "iis/" + name + ".dll", "", true}), 0u);
+    if (!appcmdRuns) ASSERT_EQ(fs::DeleteFile(inetsrv + "appcmd"), fs::kOk);
+    ASSERT_FALSE(qortest::InstallProgram("QoripTools", install_.ProgramDir()).empty());
+    CQorIPApp app;
+    EXPECT_EQ(app.Uninstall(), 1);
+    for (const char* name : removed) EXPECT_FALSE(fs::Exists(install_.ProgramDir() + name)) << name;
+    EXPECT_FALSE(fs::Exists(install_.ProgramDir() + "QoripTools"));
+    for (const char* name : kept) EXPECT_TRUE(fs::IsFile(install_.ProgramDir() + name)) << name;
+    // The empty request-log folder goes; the module folder still holds the 64-bit module.
+    EXPECT_FALSE(fs::Exists(install_.ProgramDir() + "iis/log"));
+    EXPECT_TRUE(fs::IsDirectory(install_.ProgramDir() + "iis"));
+    std::vector<platform::iis::FilterEntry> filters;
+    ASSERT_EQ(platform::iis::ListFilters(filters), 0u);
+    const auto ours =
+        std::count_if(filters.begin(), filters.end(), [](const auto& f) { return f.name.starts_with("qorip"); });
+    EXPECT_EQ(ours, appcmdRuns ? 0 : 2);
+    const std::string log = install_.ReadProgramFile("log/QoripTools.log");
+    EXPECT_EQ(log.find("卸载ISAPI出错:") != std::string::npos, !appcmdRuns) << log;
+    ASSERT_EQ(fs::DeleteFile(install_.ProgramDir() + "log/QoripTools.log"), fs::kOk);
+  }
 }
 
 TEST_F(QorIpApp, CoverRepairRunsItsStepsInOrderWithTheirPauses) {

@@ -208,5 +208,9 @@ TEST(ProgramUsage, InstalledCopyHoldsTheProgramsAndRunsFromItsFolder) {
   EXPECT_NE(qortest::RunConsole(env + "'" + prefix + "/bin/qorsc' query qoripsvc").text.find("error 1060"),
             std::string::npos);
   EXPECT_FALSE(fs::Exists(folder + "iis/config.db"));
+  // IIS no longer loads a module whose file is gone.
+  const qortest::Output after =
+      qortest::RunConsole(env + "'" + machine + "Windows/System32/inetsrv/appcmd' list config /section:isapiFilters");
+  EXPECT_EQ(after.text.find("name=\"qorip"), std::string::npos) << after.text;
   EXPECT_EQ(qortest::RunConsole(stop).exitCode, 0) << "no service to stop";
 }
