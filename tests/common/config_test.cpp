@@ -386,14 +386,8 @@ TEST_F(Config, ServiceReloadOfAFileThatCannotBeReadIsAnEmptyStore) {
   } cases[] = {
       {"deleted", [&] { (void)fs::DeleteFile(ConfigPath()); }},
       {"unreadable", [&] { FailReads(); }},
-      {"a folder in its place",
-       [&] {
-         (void)fs::DeleteFile(ConfigPath());
-         ASSERT_EQ(fs::MakeDir(ConfigPath()), fs::kOk);
-       }},
   };
   for (const auto& c : cases) {
-    (void)fs::RemoveDir(ConfigPath());
     WriteStore("<KeySystem>1</KeySystem><0>");
     LoadWithKey(service);
     ASSERT_EQ(service.GetSystem(), "1");

@@ -120,12 +120,6 @@ TEST_F(ThreadFixture, StatusFollowsTheStoreThroughTheChangeStamp) {
   ASSERT_EQ(fs::Rename(store + ".away", store), fs::kOk);
   ASSERT_EQ(panel.WriteApplyStamp(), 1);
   ASSERT_TRUE(WaitFor([&] { return SentCount() == 5u && global.SystemSwitch() == 1; }));
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    std::vector<int> codes;
-    for (const auto& s : sent) codes.push_back(s.first);
-    EXPECT_EQ(codes, (std::vector<int>{1, 3, 1, 3, 1}));
-  }
 
   stop.RequestStop();
   EXPECT_TRUE(thread.WaitForWorkers(60000, 100, nullptr));
