@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gbk.h"
 #include "platform/ui/ui_hooks.h"
 #include "platform/ui/control_ref.h"
 #include "platform/ui/data_exchange.h"
@@ -538,9 +539,11 @@ bool Dialog::RightClick(int id, int row, Point screen) {
   return true;
 }
 
-void Dialog::UserEdit(int id, const std::string& text) {
+void Dialog::UserEdit(int id, const std::string& typed) {
   Control* c = Item(id);
-  if (!c || c->text == text) return;
+  if (!c) return;
+  const std::string text = (c->style & style::kLowerCase) ? gbk::ToLower(typed) : typed;
+  if (c->text == text) return;
   c->text = text;
   Event ev;
   ev.id = id;
