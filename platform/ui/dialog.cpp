@@ -112,7 +112,7 @@ int Dialog::DoModal() {
   }
   OnInitDialog();
   if (!m_ended) {
-    if (!m_visible) ShowWindow(ShowMode::Show);
+    if (!m_visible && !m_runsHidden) ShowWindow(ShowMode::Show);
     ModalRuns().push_back(this);
     m_host->RunModal(*this);
     ModalRuns().erase(std::find(ModalRuns().begin(), ModalRuns().end(), this));
@@ -156,6 +156,7 @@ bool Dialog::OnInitDialog() {
 void Dialog::DoDataExchange(DataExchange&) {}
 
 bool Dialog::PreTranslateKey(const KeyEvent& key) {
+  if (m_keysToHolder && IsChild() && (key.key == Key::Enter || key.key == Key::Escape)) return false;
   const Control* focus = key.focusId ? Item(key.focusId) : nullptr;
   if (key.key == Key::Enter) {
     if (key.focusWantsEnter || (focus && focus->IsMultiline() && (focus->style & style::kWantReturn))) return false;
