@@ -335,6 +335,8 @@ void CDialogLogShow::OnNextPage() { GoToPage(m_nCurPage < m_nPageCount ? m_nCurP
 void CDialogLogShow::OnLastPage() { GoToPage(std::max(1, m_nPageCount)); }
 
 void CDialogLogShow::OnSearch() {
+  // The box lower-cases what is typed as it comes, so the keyword written back by the
+  // page is the box's own text and the caret stays where the user left it.
   UpdateData(true);
   m_strKeyword = gbk::ToLower(m_strKeyword);
   ShowPage(1);

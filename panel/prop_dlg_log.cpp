@@ -167,21 +167,24 @@ void CPropDlgLog::IndexLogFiles() {
 
 void CPropDlgLog::OnSave() {
   const std::string shownDays = m_strShowDays;
+  const std::string oldLogOn = m_context.config.GetLogOn(), oldDelDays = m_context.config.GetLogDelDays();
   UpdateData(true);
   m_context.config.SetLogOn(m_bLogOn ? "1" : "0");
-  if (m_strDelDays.empty()) {
-    m_strDelDays = "0";
-    SetItemText(kIdcLogDelDays, m_strDelDays);
-  }
   int n = std::atoi(m_strDelDays.c_str());
-  if (n != 0 && n < 5) {
-    n = 5;
-    m_strDelDays = "5";
-    SetItemText(kIdcLogDelDays, m_strDelDays);
-  }
-  m_context.config.SetLogDelDays(Format("%d", n));
+  if (n != 0 && n < 5) n = 5;
+  // The box shows the number that is saved: "" and "abc" as 0, 1 to 4 as 5.
+  m_strDelDays = Format("%d", n);
+  SetItemText(kIdcLogDelDays, m_strDelDays);
+  m_context.config.SetLogDelDays(m_strDelDays);
   if (m_context.config.Save() != 1) {
-    // Telling the user it was saved when it was not would lose the change silently.
+    // Nothing was stored: the operation log and a later save must not follow settings
+    // the user was told failed, so the page and the store go back to what they were.
+    m_context.config.SetLogOn(oldLogOn);
+    m_context.config.SetLogDelDays(oldDelDays);
+    m_bLogOn = oldLogOn == "1";
+    m_strDelDays = oldDelDays;
+    CheckItem(kIdcLogOn, m_bLogOn ? 1 : 0);
+    SetItemText(kIdcLogDelDays, m_strDelDays);
     ShowMessageBox("保存失败，配置文件无法写入！", "错误", kMbIconError);
     return;
   }

@@ -85,10 +85,9 @@ bool CQorIPDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   g_ProgramDir = GetModuleDir();
 
+  // Not shown yet: the window comes once its pages are made, as a dialog shows after
+  // its set-up, never half-drawn behind the splash.
   SetWindowSize(670, 490);
-  // Minimised behind the splash until the start is done.
-  ShowWindow(ui::ShowMode::Minimize);
-  ShowWindow(ui::ShowMode::Show);
   ShowItem(kIdcLookupTest, false);
 
   RunStartSplash();
@@ -120,9 +119,6 @@ bool CQorIPDlg::OnInitDialog() {
   CreatePage(*m_pageLog, false);
   m_pCurrentPage = m_pageSys.get();
 
-  BringToFront();
-  ShowWindow(ui::ShowMode::Restore);
-
   SetItemText(kIdcCloseText, "");
   InvalidateItem(kIdcCloseText, true);
   SetWindowText(std::string("Qor·网站访问控制系统") + " - V" + kVersion);
@@ -147,6 +143,9 @@ void CQorIPDlg::UpdateRecordFile() {
 }
 
 void CQorIPDlg::CreatePage(ui::Dialog& page, bool show) {
+  // The pages leave Enter and Esc to this window, which takes none of them: a focused
+  // button such as 修复软件 must never run on a stray Enter.
+  page.LeaveDialogKeysToHolder();
   if (!page.Create(this)) return;
   page.SetWindowPos(ui::Rect::FromSize(kPageLeft, kPageTop, kPageWidth, kPageHeight));
   page.ShowWindow(show ? ui::ShowMode::Show : ui::ShowMode::Hide);

@@ -56,7 +56,7 @@ ui::DialogTemplate LogShowTemplate() {
       {kIdcShowEntries, ControlKind::ListView, "", 117, 32, 436, 274, st::kBorder | st::kTabStop | st::kShowSelAlways},
       {kIdcShowStatus, ControlKind::Static, "状态栏", 5, 315, 230, 10, 0},
       {kIdcShowKeywordLabel, ControlKind::Static, "关键词", 240, 315, 28, 10, 0},
-      {kIdcShowKeyword, ControlKind::Edit, "", 270, 312, 100, 14, st::kBorder | st::kTabStop},
+      {kIdcShowKeyword, ControlKind::Edit, "", 270, 312, 100, 14, st::kBorder | st::kTabStop | st::kLowerCase},
       {kIdcShowSearch, ControlKind::Button, "检索", 374, 312, 36, 14, st::kOwnerDraw | st::kTabStop},
       {kIdcShowFirst, ControlKind::Static, "首页", 420, 315, 20, 10, st::kNotify},
       {kIdcShowPrev, ControlKind::Static, "前一页", 445, 315, 28, 10, st::kNotify},

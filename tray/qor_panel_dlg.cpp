@@ -74,8 +74,8 @@ bool CQorPanelDlg::OnInitDialog() {
   UpdateData(false);
   StartThreads();
   SetTimer(kWatchTimer, kWatchTickMs);
-  // The window is never meant to be seen; it goes as soon as the loop runs.
-  PostWhileAlive([this] { Hide(); });
+  // The window is never meant to be seen: its run does not show it.
+  RunHidden();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gbk.h"
 #include "platform/ui/ui_hooks.h"
 #include "platform/ui/control_ref.h"
 #include "platform/ui/data_exchange.h"
@@ -111,7 +112,7 @@ int Dialog::DoModal() {
   }
   OnInitDialog();
   if (!m_ended) {
-    if (!m_visible) ShowWindow(ShowMode::Show);
+    if (!m_visible && !m_runsHidden) ShowWindow(ShowMode::Show);
     ModalRuns().push_back(this);
     m_host->RunModal(*this);
     ModalRuns().erase(std::find(ModalRuns().begin(), ModalRuns().end(), this));
@@ -155,6 +156,7 @@ bool Dialog::OnInitDialog() {
 void Dialog::DoDataExchange(DataExchange&) {}
 
 bool Dialog::PreTranslateKey(const KeyEvent& key) {
+  if (m_keysToHolder && IsChild() && (key.key == Key::Enter || key.key == Key::Escape)) return false;
   const Control* focus = key.focusId ? Item(key.focusId) : nullptr;
   if (key.key == Key::Enter) {
     if (key.focusWantsEnter || (focus && focus->IsMultiline() && (focus->style & style::kWantReturn))) return false;
@@ -538,9 +540,11 @@ bool Dialog::RightClick(int id, int row, Point screen) {
   return true;
 }
 
-void Dialog::UserEdit(int id, const std::string& text) {
+void Dialog::UserEdit(int id, const std::string& typed) {
   Control* c = Item(id);
-  if (!c || c->text == text) return;
+  if (!c) return;
+  const std::string text = (c->style & style::kLowerCase) ? gbk::ToLower(typed) : typed;
+  if (c->text == text) return;
   c->text = text;
   Event ev;
   ev.id = id;

@@ -44,6 +44,13 @@ class Dialog {
   bool HasEnded() const { return m_ended; }
   int Result() const { return m_result; }
   bool IsChild() const { return m_parent != nullptr; }
+  // A page that leaves Enter and Esc to the dialog that holds it, as a property page
+  // does: its own dialog manager never presses a button on them, whatever has the focus.
+  void LeaveDialogKeysToHolder() { m_keysToHolder = true; }
+  // A modal run that does not show the window: one that only carries a tray icon and is
+  // never seen. Only an explicit ShowWindow shows it.
+  void RunHidden() { m_runsHidden = true; }
+  bool RunsHidden() const { return m_runsHidden; }
   Dialog* Parent() const { return m_parent; }
   const std::vector<Dialog*>& Children() const { return m_children; }
 
@@ -185,6 +192,7 @@ class Dialog {
   Rect m_windowRect;
   bool m_created = false, m_modal = false, m_ended = false;
   bool m_visible = false, m_minimized = false;
+  bool m_keysToHolder = false, m_runsHidden = false;
   int m_result = 0;
   int m_focusId = 0;
   int m_iconId = 0;

@@ -49,6 +49,7 @@ enum : unsigned {
   kNoSortHeader = 1u << 21,
   kIcon = 1u << 22,        // a picture shows an icon rather than a bitmap
   kStretch = 1u << 23,     // a picture fills its rectangle
+  kLowerCase = 1u << 24,   // an edit turns letters into lower case as they come in
 };
 }  // namespace style
 

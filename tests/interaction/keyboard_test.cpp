@@ -14,11 +14,14 @@
 #include "resources/panel_main_ids.h"
 #include "resources/panel_rule_ids.h"
 #include "resources/panel_ruleext_ids.h"
+#include "resources/panel_sys_ids.h"
 #include "panel/dlg_base_sel_sites.h"
 #include "panel/dlg_rule.h"
 #include "common/config.h"
 #include "common/rule_record.h"
+#include "platform/fs.h"
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -115,6 +118,32 @@ Round GoRound(qortest::QtUser& user, ui::Dialog& window, std::string where) {
   return r;
 }
 
+// Enter on every push button of the pages the window shows, one after another: the
+// buttons after which something ran (a window or box came, the shell was asked, the
+// log page's line was written); the sweep stops at the first one.
+std::vector<int> EnterOnEveryButton(qortest::QtUser& user, ui::Dialog& window, const std::string& journal,
+                                    std::vector<int>& pressed) {
+  auto journalSize = [&] {
+    std::string text;
+    (void)platform::fs::ReadFile(journal, text);  // not there until something is recorded
+    return text.size();
+  };
+  for (ui::Dialog* page : window.Children()) {
+    if (!page->IsVisible()) continue;
+    for (const auto& c : page->Controls()) {
+      if (c->kind != ui::ControlKind::Button || !page->IsItemVisible(c->id) || !page->IsItemEnabled(c->id)) continue;
+      const size_t before = journalSize();
+      if (page->TemplateId() == kDlgLogPage) page->SetItemText(kIdcLogHint, "");
+      page->SetFocusItem(c->id);
+      user.Press(window, Hand::Enter);
+      pressed.push_back(c->id);
+      const bool hintWritten = page->TemplateId() == kDlgLogPage && !page->ItemText(kIdcLogHint).empty();
+      if (journalSize() != before || hintWritten || user.BoxShows() || !user.IsActive(window)) return {c->id};
+    }
+  }
+  return {};
+}
+
 bool Has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 TEST(KeyboardTest, TabLeavesTheRuleListAndTheViewerDays) {
@@ -180,7 +209,9 @@ TEST(KeyboardTest, TheEditorOpensAtItsFirstControl) {
 }
 
 // From the first control of every window and page the panel shows, Tab reaches every
-// enabled, showing control and comes back round; Shift+Tab the other way.
+// enabled, showing control and comes back round; Shift+Tab the other way. In the main
+// window Enter runs none of the pages' buttons, and the window shows only once its
+// pages are made.
 TEST(KeyboardTest, TabGoesRoundEveryWindowAndPage) {
   PanelSession s;
   // File types longer than their box.
@@ -189,10 +220,16 @@ TEST(KeyboardTest, TabGoesRoundEveryWindowAndPage) {
   ASSERT_TRUE(s.WriteRules({"甲"}, {{rule::kFileTypes, types}}));
   // A day of log, whose tabs in the viewer need the strip's arrows.
   s.Install().WriteProgramFile("log/qor2026-12-08.log", "2026-12-8 9:00:00\tIP\t拦截访问\t10.1.1.1\t上海市\n");
+  const std::string journal = s.Install().Base() + "journal";
+  setenv("QOR_UI_JOURNAL", journal.c_str(), 1);
   auto& user = s.User();
   qortest::QuietPanel panel;
+  // The window is not on the screen before its pages are made.
+  bool shownBeforePages = true;
+  panel.beforePages = [&] { shownBeforePages = user.Shows(panel); };
   std::vector<Round> rounds;
   std::vector<std::string> systemMenu;
+  std::vector<int> enterPressed, enterRan;
   int focusAfterPicker = 0;
   Journey j;
   auto mainFree = [&] {
@@ -205,7 +242,10 @@ TEST(KeyboardTest, TabGoesRoundEveryWindowAndPage) {
   for (const auto& [tab, name] : tabs)
     j.Then(std::string("main window before ") + name, mainFree, [&, tab = tab] { user.Click(panel, tab); })
         .Then(std::string("page ") + name, [&, tab = tab] { return user.HasFocus(panel, tab) || user.IsActive(panel); },
-              [&, name = name] { rounds.push_back(GoRound(user, panel, std::string("main window, ") + name)); });
+              [&, name = name] {
+                rounds.push_back(GoRound(user, panel, std::string("main window, ") + name));
+                if (enterRan.empty()) enterRan = EnterOnEveryButton(user, panel, journal, enterPressed);
+              });
   // About, from the caption's system menu.
   j.Then("main window before About", mainFree, [&] { user.RightClickCaption(panel); })
       .Then("system menu", [&] { return user.MenuShows(); },
@@ -281,7 +321,15 @@ TEST(KeyboardTest, TabGoesRoundEveryWindowAndPage) {
               user.Press(*user.Find(kDlgRuleEditor), Hand::Escape);
             })
       .Then("main window at the end", mainFree, [&] { user.Click(panel, kIdcCloseButton); });
-  ASSERT_EQ(s.RunToTheEnd(j, panel), "");
+  const std::string failure = s.RunToTheEnd(j, panel);
+  unsetenv("QOR_UI_JOURNAL");
+  ASSERT_EQ(failure, "");
+  EXPECT_FALSE(shownBeforePages);
+  // Enter runs no button of a page of the main window, whichever has the focus.
+  EXPECT_EQ(enterRan, std::vector<int>{});
+  for (int id : {kIdcSysRestartIis, kIdcSysRestartService, kIdcSysRepair, kIdcRuleAdd, kIdcRuleDelete, kIdcLogSave,
+                 kIdcLogShowDetail, kIdcLogRefresh, kIdcLogOpenFolder})
+    EXPECT_TRUE(Has(enterPressed, id)) << id;
   ASSERT_EQ(rounds.size(), std::size(tabs) + 2 + std::size(pages) + 1);
   // The window's own entries stand above the panel's.
   std::string about = ui::LoadString(kStrAboutMenu);

@@ -1,15 +1,19 @@
 // The detailed log viewer on a day of a few hundred lines, opened from the log page
 // with a double click: tabs by type (the last ones reached with the strip's arrows),
 // paging with the links and the keys, numbers of three digits shown whole in their
-// narrow column, the keyword search, the detail box, and deleting the day from the
-// day list's menu.
+// narrow column, the keyword search (typed in capitals), the detail box, and deleting
+// the day from the day list's menu; before that, the log page's settings saved, once
+// with a day count of "abc" and once into a config.db that cannot be written.
 #include "tests/interaction/panel_session.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "platform/clock.h"
+#include "platform/faults.h"
 #include "resources/panel_log_ids.h"
 #include "resources/panel_main_ids.h"
 
@@ -42,7 +46,11 @@ std::string DayOfLines() {
 
 struct Seen {
   std::string allTab, ipTab, lastTab, status3, first3, last3, statusIp2, detailText;
-  std::string dayAfter;
+  std::string dayAfter, typedKeyword, typedStatus;
+  // The deletion age as the box shows it after saving "abc"; the log switch after a
+  // save that could not be written.
+  std::string savedDays, logOnAfterFailure;
+  int checkAfterFailure = -1;
   int rowsIp2 = -1, keywordRows = -1, keywordMatches = 0, arrowDark = -1, daysAfter = -1;
   bool lastTabChosen = false;
 };
@@ -56,11 +64,38 @@ TEST(LogViewerTest, TabsPagingSearchDetailAndDeletingADay) {
   auto viewer = [&user]() -> ui::Dialog& { return *user.Find(kDlgLogShow); };
   auto entries = [&user, viewer] { return user.RowCount(viewer(), kIdcShowEntries); };
   Seen seen;
+  std::optional<platform::faults::Guard> unwritable;
   Journey j;
   j.Then("main window", [&] { return s.PanelReady(panel); },
          [&] { user.Click(panel, kIdcLogsTab); })
       .Then("log list",
             [&] { return user.Ready(*panel.LogsPage(), kIdcLogList) && user.RowCount(*panel.LogsPage(), kIdcLogList) == 2; },
+            [&] {
+              user.Type(*panel.LogsPage(), kIdcLogDelDays, "abc");
+              user.Click(*panel.LogsPage(), kIdcLogSave);
+            })
+      .Then("saved", [&] { return user.BoxShows() && user.BoxCaption() == "Qor"; },
+            [&] {
+              user.AnswerBox("确定");
+              seen.savedDays = user.Text(*panel.LogsPage(), kIdcLogDelDays);
+              // config.db cannot be written: the switch turned off is not saved.
+              unwritable.emplace();
+              unwritable->When([](const platform::faults::Call& c) {
+                return c.path.find("config.db") != std::string_view::npos && c.Changes()
+                           ? platform::faults::Fault::Fail(EACCES)
+                           : platform::faults::Fault{};
+              });
+              user.Click(*panel.LogsPage(), kIdcLogOn);
+              user.Click(*panel.LogsPage(), kIdcLogSave);
+            })
+      .Then("save failed", [&] { return user.BoxShows() && user.BoxCaption() == "错误"; },
+            [&] {
+              user.AnswerBox("确定");
+              unwritable.reset();
+              seen.logOnAfterFailure = g_Config.GetLogOn();
+              seen.checkAfterFailure = panel.LogsPage()->IsItemChecked(kIdcLogOn);
+            })
+      .Then("log list again", [&] { return !user.BoxShows() && user.Ready(*panel.LogsPage(), kIdcLogList); },
             [&] { user.DoubleClickRow(*panel.LogsPage(), kIdcLogList, 0); })
       .Then("viewer filled", [&] { return user.Showing(kDlgLogShow) && entries() == 50; },
             [&] {
@@ -86,6 +121,15 @@ TEST(LogViewerTest, TabsPagingSearchDetailAndDeletingADay) {
             [&] {
               seen.statusIp2 = viewer().ItemText(kIdcShowStatus);
               seen.rowsIp2 = entries();
+              user.Type(viewer(), kIdcShowKeyword, "IP");
+            })
+      .Then("typed IP", [&] { return user.Text(viewer(), kIdcShowKeyword).size() == 2; },
+            [&] {
+              seen.typedKeyword = user.Text(viewer(), kIdcShowKeyword);
+              seen.typedStatus = viewer().ItemText(kIdcShowStatus);
+              user.Press(viewer(), Hand::Home);
+              user.Press(viewer(), Hand::Delete);
+              user.Press(viewer(), Hand::Delete);
               user.Type(viewer(), kIdcShowKeyword, "10.0.0.7");
             })
       .Then("keyword", [&] { return viewer().ItemText(kIdcShowStatus) == "页码:1/1。显示第1-11条,总11条."; },
@@ -130,7 +174,13 @@ TEST(LogViewerTest, TabsPagingSearchDetailAndDeletingADay) {
   EXPECT_EQ(seen.status3.rfind("页码:3/7。显示第101-150条,总320条.", 0), 0u) << seen.status3;
   EXPECT_EQ(seen.first3, "101");
   EXPECT_EQ(seen.last3, "150");
+  EXPECT_EQ(seen.savedDays, "0");
+  EXPECT_EQ(seen.logOnAfterFailure, "1");
+  EXPECT_EQ(seen.checkAfterFailure, 1);
   EXPECT_EQ(seen.rowsIp2, 30);
+  // Typed as it came, in lower case, and searched so.
+  EXPECT_EQ(seen.typedKeyword, "ip");
+  EXPECT_EQ(seen.typedStatus, "页码:1/2。显示第1-50条,总80条.");
   EXPECT_EQ(seen.keywordRows, 11);  // 10.0.0.7 and 10.0.0.70 to 79
   EXPECT_EQ(seen.keywordMatches, seen.keywordRows);
   EXPECT_EQ(seen.detailText.rfind("序号:1\n\n时间:", 0), 0u) << seen.detailText;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,9 +44,15 @@ class QuietPanel : public CQorIPDlg {
 
  protected:
   void RestartIis() override { ++iisRestarts; }
+  std::unique_ptr<ui::Dialog> MakeSystemPage() override {
+    if (beforePages) beforePages();
+    return CQorIPDlg::MakeSystemPage();
+  }
 
  public:
   int iisRestarts = 0;
+  // Runs once the splash is over, before the first page is made.
+  std::function<void()> beforePages;
 };
 
 class PanelSession {

@@ -1,7 +1,8 @@
 // The tray program's window and icon on the real host: the icon comes with the
 // program's title, a status message from the mailslot changes it and shows a balloon,
 // a right click on the icon opens its menu and every entry runs once: the panel is
-// missing (the user is told in a box), the home page opens, 不显示托盘 ends it.
+// missing (the user is told in a box), the home page opens, 不显示托盘 ends it. The
+// window itself never shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -97,6 +98,9 @@ TEST(TrayTest, IconBalloonMenuAndQuit) {
       EXPECT_EQ(count("command " + std::to_string(dlg.TemplateId()) + " " + std::to_string(id) + "\n"), 1) << id << "\n" << ReadText(journal);
     EXPECT_EQ(count("command "), static_cast<int>(commands.size()));
     EXPECT_EQ(count("box "), 1);
+    // The window that carries the icon never comes on the screen; the splash does.
+    EXPECT_EQ(count("show " + std::to_string(dlg.TemplateId()) + "\n"), 0) << ReadText(journal);
+    EXPECT_EQ(count("show " + std::to_string(res::tray::kDlgStart) + "\n"), 1) << ReadText(journal);
     EXPECT_EQ(count("shell open https://"), 1) << ReadText(journal);
     ui::InstallResources(nullptr);
   }

@@ -103,7 +103,8 @@ TEST_F(PropDlgLogTest, SavesTheSettingsWithTheSmallestDeletionAgeOfFive) {
   const struct {
     const char* typed;
     const char* stored;
-  } cases[] = {{"", "0"}, {"0", "0"}, {"1", "5"}, {"4", "5"}, {"-2", "5"}, {"5", "5"}, {"30", "30"}};
+  } cases[] = {{"", "0"}, {"0", "0"}, {"1", "5"}, {"4", "5"}, {"-2", "5"}, {"5", "5"}, {"30", "30"},
+               {"abc", "0"}, {"30abc", "30"}};
   for (const auto& c : cases) {
     TestPage page(Context());
     Open(page);
@@ -143,11 +144,20 @@ TEST_F(PropDlgLogTest, AFailedSaveIsNotReportedAsSaved) {
   CConfig unloaded;  // never loaded: the store refuses to save
   m_config.SetLogOn("1");
   LogContext context{unloaded, m_logFile, m_logDate, ui::Font{}, ui::Font{}};
+  unloaded.SetLogOn("1");
+  unloaded.SetLogDelDays("7");
   TestPage page(context);
   Open(page);
+  page.CheckItem(kIdcLogOn, 0);
+  page.SetItemText(kIdcLogDelDays, "30");
   Host().ExpectMessageBox("保存失败", kIdOk);
   page.Click(kIdcLogSave);
   EXPECT_EQ(Host().MessageBoxes().back().flags & kMbIconError, unsigned(kMbIconError));
+  // Nothing was stored: the store in memory and the page keep what they had.
+  EXPECT_EQ(unloaded.GetLogOn(), "1");
+  EXPECT_EQ(unloaded.GetLogDelDays(), "7");
+  EXPECT_EQ(page.IsItemChecked(kIdcLogOn), 1);
+  EXPECT_EQ(page.ItemText(kIdcLogDelDays), "7");
 }
 
 TEST_F(PropDlgLogTest, DeletingADayAsksAndLogsTheDeletion) {

@@ -112,7 +112,7 @@ TEST_F(QorIPDlgTest, StartUpSetsUpWindowPagesAndRecord) {
   EXPECT_EQ(m_dlg.SystemMenu()[0].first, 0);
   EXPECT_EQ(m_dlg.SystemMenu()[1], (std::pair<int, std::string>{kCmdAbout, "关于 Qor·网站访问控制系统(&A)..."}));
   EXPECT_TRUE(Host().HasTimer(m_dlg, CQorIPDlg::kNoticeTimer));
-  // Minimised while the splash ran, restored afterwards.
+  // The start's title first, the final one after the pages.
   auto captions = Host().LogStartingWith("caption 102");
   ASSERT_GE(captions.size(), 2u);
   EXPECT_EQ(captions.front(), "caption 102 网站访问控制系统 - V1.3.2");

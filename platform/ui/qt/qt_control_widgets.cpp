@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QValidator>
 
 #include <algorithm>
 #include <map>
@@ -359,6 +360,18 @@ class GroupWidget : public QGroupBox, public ControlWidget {
 
 // --- edits ---
 
+// Letters typed or pasted into a lower-case box turn lower case where they land; the
+// caret stays where the user put it. ASCII only, as the system's case folding is.
+class LowerCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    for (QChar& ch : input)
+      if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ch = QChar(ch.unicode() + ('a' - 'A'));
+    return Acceptable;
+  }
+};
+
 class LineEditWidget : public QLineEdit, public ControlWidget {
  public:
   LineEditWidget(DialogView& v, Control& c, QWidget* parent) : QLineEdit(parent), ControlWidget(v, c) {
@@ -379,6 +392,9 @@ class LineEditWidget : public QLineEdit, public ControlWidget {
     if (a == Aspect::Style) {
       setEchoMode((m_control.style & style::kPassword) ? QLineEdit::Password : QLineEdit::Normal);
       setReadOnly((m_control.style & style::kReadOnly) != 0);
+      const bool lower = (m_control.style & style::kLowerCase) != 0;
+      if (lower && !validator()) setValidator(new LowerCaseValidator(this));
+      if (!lower && validator()) setValidator(nullptr);
     }
     if (a == Aspect::SelectAll) selectAll();
     ControlWidget::Sync(a);

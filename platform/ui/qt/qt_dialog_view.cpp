@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,6 +19,7 @@
 #include "platform/ui/qt/qt_control_widgets.h"
 #include "platform/ui/qt/qt_convert.h"
 #include "platform/ui/qt/qt_host_impl.h"
+#include "platform/ui/qt/qt_journal.h"
 #include "platform/ui/qt/qt_painter.h"
 #include "platform/ui/resource_set.h"
 
@@ -287,6 +289,13 @@ void DialogView::resizeEvent(QResizeEvent*) {
   if (!m_dlg) return;
   const Rect client = m_dlg->ClientRect();
   if (!parentWidget() && (client.Width() != width() || client.Height() != height())) m_dlg->HostResized(width(), height());
+}
+
+void DialogView::showEvent(QShowEvent* e) {
+  // A window that comes on the screen, for a test's record of what the user saw.
+  if (isWindow() && !e->spontaneous() && m_dlg && JournalEnabled())
+    Journal("show " + std::to_string(m_dlg->TemplateId()));
+  QWidget::showEvent(e);
 }
 
 void DialogView::closeEvent(QCloseEvent* e) {

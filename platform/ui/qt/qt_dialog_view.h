@@ -46,6 +46,7 @@ class DialogView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool focusNextPrevChild(bool next) override;
 
  private:

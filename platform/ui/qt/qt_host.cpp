@@ -189,7 +189,7 @@ bool QtHost::RenderMenuToPng(const MenuItem& popup, const std::string& path) {
 
 QWidget* QtHost::Impl::OwnerWindow() const {
   // A minimised window owns nothing: a window manager restores the owner of a window
-  // it shows (the main window stays minimised behind the start splash).
+  // it shows.
   for (auto it = modalStack.rbegin(); it != modalStack.rend(); ++it) {
     DialogView* v = View(*it);
     if (v && v->isVisible() && !v->isMinimized()) return v;
@@ -279,7 +279,7 @@ void QtHost::RunModal(Dialog& dlg) {
   auto& stack = m_impl->modalStack;
   QPointer<QWidget> owner = m_impl->OwnerWindow();
   MakeModal(view, owner);
-  if (!dlg.IsVisible()) dlg.ShowWindow(ShowMode::Show);
+  if (!dlg.IsVisible() && !dlg.RunsHidden()) dlg.ShowWindow(ShowMode::Show);
   if (dlg.HasEnded() || m_impl->quit) return;
   stack.push_back(&dlg);
   BringForward(view);
