@@ -63,6 +63,12 @@ const Case kCases[] = {
     {"qorsc", "events NoSuchLog", 2, "no event log named NoSuchLog"},
     {"qorsc", "events System", 0, ""},
     {"qorupdate", "--iplib /nonexistent --idle-timeout 1", 2, "--iplib /nonexistent: no such file"},
+    // The benchmarks, beside the programs in the build folder.
+    {"../bench/iplib_bench", "--help", 0, "usage: iplib_bench [ranges] [lines]"},
+    {"../bench/iplib_bench", "foo", 2, "ranges foo: not a number"},
+    {"../bench/iplib_bench", "0", 2, "ranges 0: not a number from 1"},
+    {"../bench/request_log_bench", "--help", 0, "usage: request_log_bench"},
+    {"../bench/request_log_bench", "1 1 1 1 1", 2, "one argument too many"},
 };
 
 }  // namespace
