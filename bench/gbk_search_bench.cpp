@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_args.h"
 #include "bench/bench_data.h"
 #include "platform/gbk.h"
 
@@ -20,7 +21,9 @@ void Report(const char* what, size_t textBytes, double seconds, uint64_t steps, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const size_t kilobytes = argc > 1 ? static_cast<size_t>(std::atol(argv[1])) : 1024;
+  bench::Number args[] = {{"kilobytes", 1, 1048576, 1024}};
+  if (const int status = bench::ReadNumbers(argc, argv, args); status >= 0) return status;
+  const size_t kilobytes = static_cast<size_t>(args[0].value);
   std::string text;
   while (text.size() < kilobytes * 1024) text += "北京市，中国";
   std::printf("text: %zu bytes of Chinese\n", text.size());

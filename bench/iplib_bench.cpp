@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "bench/bench_data.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -52,8 +53,9 @@ std::string MakeLibrary(int ranges, std::mt19937& gen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int ranges = argc > 1 ? std::atoi(argv[1]) : 300000;
-  int lines = argc > 2 ? std::atoi(argv[2]) : 1000000;
+  bench::Number args[] = {{"ranges", 1, 10000000, 300000}, {"lines", 1, 20000000, 1000000}};
+  if (const int status = bench::ReadNumbers(argc, argv, args); status >= 0) return status;
+  const int ranges = static_cast<int>(args[0].value), lines = static_cast<int>(args[1].value);
   std::mt19937 gen(20261209);
 
   // Library and index.

@@ -3,7 +3,7 @@
 // and the log viewer's steps on a large day. Prints figures; asserts nothing. Beside
 // each pass: cp and a plain copy, the delete of a file of the same size (the pass's
 // last step), the pass's processor time and the load average, as the machine is shared.
-//   request_log_bench [ranges] [lines] [viewer lines] [runs]
+//   request_log_bench [ranges] [lines] [viewer-lines] [runs]
 // The pass runs in a memory-backed folder (/dev/shm, or QOR_BENCH_DIR) and on a disk
 // (/var/tmp, or QOR_BENCH_DISK_DIR; "-" skips it); QOR_BENCH_PASS_ONLY=1 stops there.
 // The pass and the viewer run in child processes of their own, so that their peak
@@ -31,6 +31,7 @@
 #include "common/text_file.h"
 #include "panel/dialog_log_show.h"
 #include "panel/log_context.h"
+#include "bench/bench_args.h"
 #include "bench/bench_data.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -304,10 +305,13 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[1], "--pass") == 0) return PassChild(argv[2]);
   if (argc > 3 && std::strcmp(argv[1], "--load") == 0) return LoadChild(argv[2], std::atoi(argv[3]));
   if (argc > 3 && std::strcmp(argv[1], "--viewer") == 0) return ViewerChild(argv[2], std::atoll(argv[3]));
-  const int ranges = argc > 1 ? std::atoi(argv[1]) : 197126;
-  const int lines = argc > 2 ? std::atoi(argv[2]) : 2000000;
-  const int viewerLines = argc > 3 ? std::atoi(argv[3]) : 1000000;
-  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+  bench::Number args[] = {{"ranges", 1, 10000000, 197126},
+                          {"lines", 1, 20000000, 2000000},
+                          {"viewer-lines", 1, 20000000, 1000000},
+                          {"runs", 1, 100, 3}};
+  if (const int status = bench::ReadNumbers(argc, argv, args); status >= 0) return status;
+  const int ranges = static_cast<int>(args[0].value), lines = static_cast<int>(args[1].value);
+  const int viewerLines = static_cast<int>(args[2].value), runs = static_cast<int>(args[3].value);
   std::mt19937 gen(20261209);
   const std::string library = MakeLibrary(ranges, gen);
   const std::string source = MakeRequestLog(lines, gen);

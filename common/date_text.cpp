@@ -36,8 +36,10 @@ std::string NormalizeDateText(const std::string& date) {
   }
   StringList pieces;
   if (SplitToArray(text, "-", pieces, true, 1) < 3) return text;
+  // A piece of another length keeps only its first character, whole: a double-byte
+  // one is never cut in half.
   auto two = [](const std::string& piece) {
-    return piece.size() == 2 ? piece : std::string("0") + piece[0];
+    return piece.size() == 2 ? piece : "0" + piece.substr(0, gbk::CharWidth(piece, 0));
   };
   return pieces[0] + "-" + two(pieces[1]) + "-" + two(pieces[2]);
 }

@@ -16,7 +16,8 @@ class CIniReader {
   // The value, cut to 65,534 bytes; empty for an empty section or key (the file is then
   // not read) and for a missing file, section or key.
   std::string ReadValue(const std::string& section, const std::string& key) const;
-  // Always 1. The service build writes only when the stored text differs (exact bytes).
+  // 1 when the value is stored, 0 when the write failed. The service build writes only when
+  // the stored text differs (exact bytes), and then returns 1 without writing.
   int WriteValue(const std::string& value, const std::string& key, const std::string& section);
   // The comment line and the empty keys Word1 to Word20 of "System", replacing the file.
   int CreateDefaultFile();

@@ -13,7 +13,7 @@
 // answers a byte every 250 ms (hostile servers).
 //
 // Port 0 picks a free port; the port is printed ("port N") and written to the port
-// file. Files are read again for every request, so a test may change them while the
+// file. Each request answered prints a line: the time, the request and the status. Files are read again for every request, so a test may change them while the
 // server runs. It ends on SIGTERM or SIGINT, or after the idle timeout (default 120 s)
 // without a request.
 #include <arpa/inet.h>
@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +73,8 @@ const char kUsage[] =
     "  --redirects N        redirects to the same address N times first, 0-100\n"
     "  --iplib-pad BYTES    filler after the library text, 0-1073741824\n"
     "  --stall MODE         silent: never answers; trickle: a byte every 250 ms\n"
-    "Prints \"port N\" when it listens on 127.0.0.1; ends on SIGTERM or SIGINT.\n";
+    "Prints \"port N\" when it listens on 127.0.0.1, then a line per request it answers;\n"
+    "ends on SIGTERM or SIGINT.\n";
 
 // A whole decimal number within [low, high]; "abc", "8o", "-1" and overflow are refused.
 bool ParseNumber(const std::string& text, long long low, long long high, long long& out) {
@@ -210,6 +212,20 @@ void Trickle(int fd, const std::string& data) {
   }
 }
 
+// One line on standard output per request answered, so that whoever runs it sees the
+// programs come.
+void PrintAnswered(const std::string& requestLine, int status, size_t bytes) {
+  const time_t now = ::time(nullptr);
+  struct tm local {};
+  char when[16] = "";
+  if (::localtime_r(&now, &local)) std::strftime(when, sizeof when, "%H:%M:%S", &local);
+  // A request line is the peer's text: only its printable part, and not all of it.
+  std::string shown;
+  for (char c : requestLine.substr(0, 300)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+  std::printf("%s %s -> %d (%zu bytes)\n", when, shown.c_str(), status, bytes);
+  std::fflush(stdout);
+}
+
 void Serve(const Settings& s, int fd) {
   timeval tv{2, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -256,6 +272,7 @@ void Serve(const Settings& s, int fd) {
   if (!location.empty()) head += "Location: " + location + "\r\n";
   head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
+  PrintAnswered(line, status, body.size());
   if (s.stall == "trickle") Trickle(fd, head + body);
   else SendAll(fd, head + body);
   ::shutdown(fd, SHUT_WR);

@@ -158,8 +158,8 @@ std::string ManagerProgram() {
 // ---- Manager ----
 
 int Manager::Open() {
-  m_open = false;
-  if (fs::MakeDirs(MachinePath("services")) != fs::kOk) return kAccessDenied;
+  // A query makes nothing, not even a machine root: the state folder is made by the
+  // requests that write in it (create, start, delete).
   m_open = true;
   return kOk;
 }
@@ -193,6 +193,7 @@ int Manager::CreateService(const Config& c, Service* out) const {
   if (!access::MayI(access::Right::Change)) return kAccessDenied;
   reg::Key key;
   if (OpenRecord(c.name, key)) return MarkedForDelete(key) ? kMarkedForDelete : kServiceExists;
+  if (fs::MakeDirs(MachinePath("services")) != fs::kOk) return kAccessDenied;
   // A stale status file of an earlier service of this name must not speak for this one:
   // it goes before anything is made, and one that cannot go refuses the create.
   if (const fs::Result gone = fs::DeleteFile(StatusFilePath(c.name));
@@ -367,6 +368,8 @@ int Service::Control(uint32_t code, Status* status) const {
 int Service::Delete() const {
   if (!IsOpen()) return kInvalidHandle;
   if (!access::MayI(access::Right::Change)) return kAccessDenied;
+  if (reg::Key probe; !OpenRecord(m_name, probe)) return kServiceDoesNotExist;
+  if (fs::MakeDirs(MachinePath("services")) != fs::kOk) return kAccessDenied;  // for the lock
   int rc = kOk;
   bool locked = fs::WithLock(wire::LockPath(m_name), [&] {
     reg::Key key;

@@ -194,7 +194,8 @@ class Service {
 // The service manager of the machine root in force when Open was called.
 class Manager {
  public:
-  // 0, or 5 when the manager's state folder cannot be made.
+  // 0. Makes nothing: a request that writes makes the manager's state folder, or fails
+  // with 5 when it cannot.
   [[nodiscard]] int Open();
   bool IsOpen() const { return m_open; }
   // 0, or 1060 when no such service; 123 an empty or malformed name.

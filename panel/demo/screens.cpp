@@ -25,8 +25,10 @@
 #include "platform/ui/qt/qt_host.h"
 #include "platform/ui/ui_hooks.h"
 #include "resources/panel_log_ids.h"
+#include "resources/panel_main_ids.h"
 #include "resources/panel_resources.h"
 #include "resources/panel_rule_ids.h"
+#include "resources/panel_sys_ids.h"
 #include "resources/tray_ids.h"
 #include "resources/tray_resources.h"
 
@@ -47,13 +49,29 @@ class ShownPanel : public CQorIPDlg {
   }
 };
 
-// Lets timers and posted work run until done() or about three seconds passed.
-void PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 300 && !done(); ++i) {
+// Lets timers and posted work run until done() or realMs passed. Real time, not the
+// scaled time of the sleeps: a busy machine must not leave a window half loaded.
+void PumpUntil(const std::function<bool()>& done, int realMs = 20000) {
+  const int64_t until = platform::clock::NowMs() + realMs;
+  while (!done() && platform::clock::NowMs() < until) {
     PumpMessages();
     platform::clock::Sleep(10);
   }
   PumpMessages();
+}
+
+// A window that loads nothing of its own: a moment for its timers to settle.
+void Settle() {
+  PumpUntil([] { return false; }, 150);
+}
+
+bool Says(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
+
+// A page of the main window as a click on its button shows it: the button takes the
+// focus, so its picture is the one highlighted.
+void ShowPage(CQorIPDlg& panel, int button) {
+  panel.SetFocusItem(button);
+  panel.Click(button);
 }
 
 int g_written = 0, g_failed = 0;
@@ -94,12 +112,15 @@ int main(int argc, char** argv) {
     ShownPanel panel;
     if (panel.Create(nullptr)) {
       PumpUntil([&] { return panel.SystemPage() && panel.LogsPage(); });
+      ShowPage(panel, kIdcSystemTab);
+      // The sites are counted in a thread of the page; an IIS without any keeps the 0.
+      PumpUntil([&] { return !Says(panel.SystemPage()->ItemText(kIdcSysSiteCount), "：0 个"); }, 5000);
       Shot(host, panel, folder, "main_system");
-      panel.OnRulesTab();
-      PumpUntil([] { return false; });
+      ShowPage(panel, kIdcRulesTab);
+      Settle();
       Shot(host, panel, folder, "main_rules");
-      panel.OnLogsTab();
-      PumpUntil([&] { return panel.LogsPage()->ItemText(kIdcLogHint).find("完毕") != std::string::npos; });
+      ShowPage(panel, kIdcLogsTab);
+      PumpUntil([&] { return Says(panel.LogsPage()->ItemText(kIdcLogHint), "完毕"); });
       Shot(host, panel, folder, "main_logs");
       panel.DestroyWindow();
     }
@@ -112,7 +133,7 @@ int main(int argc, char** argv) {
                                                    {kIdcShowNotice, "notice"}};
       for (const auto& [id, name] : basic) {
         editor.BasicGroup().Click(id);
-        PumpUntil([] { return false; });
+        Settle();
         Shot(host, editor, folder, std::string("editor_basic_") + name);
       }
       editor.Click(kIdcEditorAdvanced);
@@ -121,7 +142,7 @@ int main(int argc, char** argv) {
                                                       {kIdcShowBrowser, "browser"}, {kIdcShowOs, "os"}};
       for (const auto& [id, name] : advanced) {
         editor.AdvancedGroup().Click(id);
-        PumpUntil([] { return false; });
+        Settle();
         Shot(host, editor, folder, std::string("editor_advanced_") + name);
       }
       editor.DestroyWindow();
@@ -131,7 +152,7 @@ int main(int argc, char** argv) {
     std::string domains;
     CDlgBaseSelSites picker(domains);
     if (picker.Create(nullptr)) {
-      PumpUntil([] { return false; });
+      PumpUntil([&] { return Says(picker.WindowText(), "完毕"); });
       Shot(host, picker, folder, "site_picker");
       picker.DestroyWindow();
     }
@@ -139,7 +160,7 @@ int main(int argc, char** argv) {
   {
     CDialogLogShow viewer;
     if (viewer.Create(nullptr)) {
-      PumpUntil([&] { return viewer.ItemText(kIdcShowStatus).find("完毕") != std::string::npos; });
+      PumpUntil([&] { return Says(viewer.ItemText(kIdcShowStatus), "完毕"); });
       Shot(host, viewer, folder, "log_viewer");
       viewer.DestroyWindow();
     }

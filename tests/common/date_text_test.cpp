@@ -30,6 +30,7 @@ TEST(DateText, NormalizeCases) {
       {"2016-10-01", "2016-10-01"},
       {"2016-9-30xyz", "2016-09-03"},
       {"2016-123-4", "2016-01-04"},
+      {"2016-日1-1", "2016-0日-01"},  // a piece's first character is taken whole
       {"20160-9-", "20160-9-"},
       {"abcdefgh", "abcdefgh"},
       {"2016-9", ""},

@@ -73,6 +73,10 @@ TEST(Qorupdate, AnswersTheThreeRequestsFromItsFiles) {
   std::string requests;
   ASSERT_EQ(fs::ReadFile(log, requests), fs::kOk);
   EXPECT_NE(requests.find("GET " + endpoint::IpLibPath() + libQuery + "\n"), std::string::npos) << requests;
+  // Whoever runs it sees a line for every request it answered.
+  const std::string printed = server.Printed();
+  EXPECT_NE(printed.find("GET " + endpoint::IpLibPath() + libQuery + " HTTP/1.1 -> 200 ("), std::string::npos) << printed;
+  EXPECT_NE(printed.find("GET /elsewhere HTTP/1.1 -> 404"), std::string::npos) << printed;
 
   ASSERT_EQ(::kill(server.Pid(), SIGTERM), 0);
   EXPECT_EQ(server.WaitExit(), 0);

@@ -63,6 +63,12 @@ const Case kCases[] = {
     {"qorsc", "events NoSuchLog", 2, "no event log named NoSuchLog"},
     {"qorsc", "events System", 0, ""},
     {"qorupdate", "--iplib /nonexistent --idle-timeout 1", 2, "--iplib /nonexistent: no such file"},
+    // The benchmarks, beside the programs in the build folder.
+    {"../bench/iplib_bench", "--help", 0, "usage: iplib_bench [ranges] [lines]"},
+    {"../bench/iplib_bench", "foo", 2, "ranges foo: not a number"},
+    {"../bench/iplib_bench", "0", 2, "ranges 0: not a number from 1"},
+    {"../bench/request_log_bench", "--help", 0, "usage: request_log_bench"},
+    {"../bench/request_log_bench", "1 1 1 1 1", 2, "one argument too many"},
 };
 
 }  // namespace
@@ -187,11 +193,18 @@ TEST(ProgramUsage, InstalledCopyHoldsTheProgramsAndRunsFromItsFolder) {
     return daily.find("\t拦截访问\t61.135.169.121\t") != std::string::npos;
   })) << daily << platform::GbkToUtf8([&] { std::string l; (void)fs::ReadFile(folder + "log/qor.log", l); return l; }());
 
-  // The stop script ends this installation's service; with nothing left to stop it ends well.
-  const std::string stop = env + "bash '" + qortest::SourceDir() + "scripts/stop.sh' '" + folder + "'";
+  // The stop script ends this installation's service under the machine root the service
+  // runs under, whatever root the caller names; with nothing left to stop it ends well.
+  // Neither it nor a query of the service manager makes the root named.
+  const std::string nowhere = install.Base() + "nowhere/";
+  const std::string elsewhere = "env -u QOR_PROGRAM_DIR -u QOR_BIN_DIR QOR_MACHINE_ROOT='" + nowhere + "' ";
+  EXPECT_NE(qortest::RunConsole(elsewhere + "'" + prefix + "/bin/qorsc' query qoripsvc").text.find("error 1060"),
+            std::string::npos);
+  const std::string stop = elsewhere + "bash '" + qortest::SourceDir() + "scripts/stop.sh' '" + folder + "'";
   const qortest::Output stopped = qortest::RunConsole(stop);
   EXPECT_EQ(stopped.exitCode, 0) << stopped.text;
   EXPECT_NE(stopped.text.find("stop: service qoripsvc stopped"), std::string::npos) << stopped.text;
+  EXPECT_FALSE(fs::Exists(nowhere));
   EXPECT_NE(qortest::RunConsole(env + "'" + prefix + "/bin/qorsc' query qoripsvc").text.find("STATE: 1 STOPPED"),
             std::string::npos);
 

@@ -1,5 +1,6 @@
 #include "tests/support/update_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,7 +16,8 @@ namespace qortest {
 namespace fs = platform::fs;
 
 UpdateServer::UpdateServer(const TempInstall& install, std::vector<std::string> args, bool logged)
-    : m_portFile(install.Base() + "port"), m_logFile(install.Base() + "requests.log") {
+    : m_portFile(install.Base() + "port"), m_logFile(install.Base() + "requests.log"),
+      m_outFile(install.Base() + "qorupdate.out") {
   (void)fs::DeleteFile(m_portFile);
   (void)fs::DeleteFile(m_logFile);
   std::vector<std::string> head = {BinDir() + "qorupdate", "--port", "0", "--port-file", m_portFile};
@@ -24,7 +26,11 @@ UpdateServer::UpdateServer(const TempInstall& install, std::vector<std::string> 
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
+  posix_spawn_file_actions_t out;
+  posix_spawn_file_actions_init(&out);
+  posix_spawn_file_actions_addopen(&out, 1, m_outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (posix_spawn(&m_pid, argv[0], &out, nullptr, argv.data(), environ) != 0) m_pid = -1;
+  posix_spawn_file_actions_destroy(&out);
 }
 
 UpdateServer::~UpdateServer() {
@@ -54,6 +60,12 @@ std::vector<std::string> UpdateServer::Requests() const {
     pos = nl + 1;
   }
   return out;
+}
+
+std::string UpdateServer::Printed() const {
+  std::string text;
+  (void)fs::ReadFile(m_outFile, text);
+  return text;
 }
 
 int UpdateServer::WaitExit() {

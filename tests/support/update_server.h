@@ -22,12 +22,14 @@ class UpdateServer {
   std::string Base();
   // The request targets it was asked for, in order.
   std::vector<std::string> Requests() const;
+  // What it printed on standard output so far.
+  std::string Printed() const;
   // Waits up to 10 s for its end; the exit code, or -1.
   int WaitExit();
   pid_t Pid() const { return m_pid; }
 
  private:
-  std::string m_portFile, m_logFile;
+  std::string m_portFile, m_logFile, m_outFile;
   pid_t m_pid = -1;
   bool m_reaped = false;
 };
