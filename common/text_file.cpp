@@ -6,7 +6,6 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/gbk.h"
-#include "platform/textconv.h"
 
 namespace fs = platform::fs;
 
@@ -30,7 +29,7 @@ int ReadTextFile(const std::string& path, std::string& out, Build build, bool li
     if (err == fs::kFileNotFound || err == fs::kPathNotFound || err == fs::kReadFault) return 0;
     if (err != fs::kOk) {
       char msg[1024];
-      std::snprintf(msg, sizeof msg, "打开配置文件【%s】失败，错误号：%d。", platform::Utf8ToGbk(path).c_str(), err);
+      std::snprintf(msg, sizeof msg, "打开配置文件【%s】失败，错误号：%d。", path.c_str(), err);
       ShowMessageBox(msg, "错误", kMbOk | kMbIconError);
       return 0;
     }

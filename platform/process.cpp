@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/faults.h"
+#include "platform/textconv.h"
 
 extern char** environ;
 
@@ -86,15 +87,15 @@ std::string QuoteArgument(const std::string& arg) {
 RunResult RunAndWaitArgs(const std::string& program, const std::vector<std::string>& args,
                          long long timeoutMs) {
   RunResult result;
-  std::vector<std::string> all;
-  all.push_back(program);
-  all.insert(all.end(), args.begin(), args.end());
+  // The program and its arguments as the OS takes them.
+  std::vector<std::string> all{GbkToUtf8(program)};
+  for (const std::string& a : args) all.push_back(GbkToUtf8(a));
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (faults::CodeFor(faults::Kind::Start, program) != 0) return result;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return result;
+  if (posix_spawn(&pid, all[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return result;
   result.started = true;
   result.pid = static_cast<int>(pid);
   int status = 0;
