@@ -1,6 +1,7 @@
 // qorsc: the service manager's command-line tool, and the supervisor of a running
-// service ("supervise", started by the manager itself). Names and paths are taken as
-// the OS gives them; display texts cross between UTF-8 and GBK here.
+// service ("supervise", started by the manager itself). Its arguments become the
+// system's GBK text, as the registry keeps names and paths; what it prints crosses
+// back to the console's UTF-8.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
