@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/faults.h"
+#include "platform/gbk.h"
 #include "platform/textconv.h"
 
 extern char** environ;
@@ -26,6 +27,12 @@ std::vector<std::string> SplitCommandLine(const std::string& s) {
     bool quoted = false;
     while (i < n) {
       char c = s[i];
+      // A double-byte character whose second byte is a backslash is no backslash.
+      if (gbk::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < n) {
+        arg.append(s, i, 2);
+        i += 2;
+        continue;
+      }
       if (c == '\\') {
         size_t slashes = 0;
         while (i < n && s[i] == '\\') {
@@ -66,7 +73,14 @@ std::string QuoteArgument(const std::string& arg) {
   if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
   std::string out = "\"";
   size_t slashes = 0;
-  for (char c : arg) {
+  for (size_t i = 0; i < arg.size(); ++i) {
+    const char c = arg[i];
+    if (gbk::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < arg.size()) {
+      out.append(slashes, '\\');
+      slashes = 0;
+      out.append(arg, i++, 2);
+      continue;
+    }
     if (c == '\\') {
       ++slashes;
       continue;

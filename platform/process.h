@@ -8,7 +8,8 @@
 
 namespace platform::process {
 
-// Splits a command line by the Windows rules (quotes, backslashes before quotes).
+// Splits a command line by the Windows rules (quotes, backslashes before quotes), a
+// double-byte character of GBK taken whole.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Quotes one argument so that SplitCommandLine gives it back unchanged.
 std::string QuoteArgument(const std::string& arg);
