@@ -8,7 +8,6 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/textconv.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ const char kTrayProgram[] = "QoripPanel.exe";
 // Windows reserves these ids for the idle and the system process.
 bool IsSystemId(int pid) { return pid == 0 || pid == 4; }
 
-std::string NameOf(const proc::ProcessInfo& p) { return platform::Utf8ToGbk(p.exeName); }
+const std::string& NameOf(const proc::ProcessInfo& p) { return p.exeName; }
 
 // The ".exe" rule, folding only ASCII letters that are not the second byte of a pair.
 bool SameProgram(const std::string& a, const std::string& b) {
@@ -84,7 +83,7 @@ int CHardware::KillProcess(int pid) {
 
 std::string CHardware::GetProcessOwner(int pid) {
   if (pid >= 0 && pid <= 4) return "";
-  return platform::Utf8ToGbk(proc::ProcessOwner(pid));
+  return proc::ProcessOwner(pid);
 }
 
 std::string CHardware::SetTrayAutorun() {

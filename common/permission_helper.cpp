@@ -7,7 +7,6 @@
 #include "platform/accounts.h"
 #include "platform/acl.h"
 #include "platform/fs.h"
-#include "platform/textconv.h"
 
 namespace {
 
@@ -88,8 +87,7 @@ std::string PermissionHelper::SetPathPermission(const std::string& permission, c
   int64_t mask = ParsePermission(permission);
   if (mask == -1) return "无效的权限信息：" + permission;
   if (!IsLocalUser(account) && !IsLocalGroup(account)) return "无效的用户名：" + account;
-  // The path is the OS's (UTF-8); the texts are GBK.
-  const std::string shownPath = platform::Utf8ToGbk(path);
+  const std::string& shownPath = path;
   if (!platform::fs::Exists(path)) return "路径名无效：" + shownPath;
 
   acl::Acl old;

@@ -6,7 +6,6 @@
 #include "platform/machine.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/textconv.h"
 
 std::string GetModuleDir() { return platform::ProgramDir(); }
 
@@ -22,7 +21,7 @@ std::string GetSystemDrive(int count) {
 std::string GetCurrentUser() {
   std::string name = platform::process::CurrentUserName();
   if (name.empty()) return "--";
-  return platform::Utf8ToGbk(name);
+  return name;
 }
 
 int OsVersionName(int platformId, int major, int minor, int build, std::string& name, Build flavor) {

@@ -6,7 +6,6 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/gbk.h"
-#include "platform/textconv.h"
 
 namespace fs = platform::fs;
 
@@ -14,7 +13,7 @@ StringList SplitLines(const std::string& content) { return gbk::SplitLines(conte
 
 std::string OpenFailedText(const std::string& path, int err) {
   char msg[1024];
-  std::snprintf(msg, sizeof msg, "打开配置文件【%s】失败，错误号：%d。", platform::Utf8ToGbk(path).c_str(), err);
+  std::snprintf(msg, sizeof msg, "打开配置文件【%s】失败，错误号：%d。", path.c_str(), err);
   return msg;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/scm_names.h"
+#include "platform/textconv.h"
 
 namespace platform::acl {
 
@@ -35,8 +36,8 @@ int Fault(FaultKind kind, const std::string& path) { return static_cast<int>(fau
 std::string Canonical(const std::string& path) {
   if (path.empty()) return {};
   char buf[PATH_MAX];
-  if (!::realpath(path.c_str(), buf)) return {};
-  return buf;
+  if (!::realpath(GbkToUtf8(path).c_str(), buf)) return {};
+  return Utf8ToGbk(buf);
 }
 
 std::string Parent(const std::string& p) {

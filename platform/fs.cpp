@@ -22,6 +22,7 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/sys.h"
+#include "platform/textconv.h"
 #include "platform/unique_fd.h"
 
 namespace platform::fs {
@@ -218,9 +219,8 @@ bool List(const std::string& dir, const std::string& pattern, std::vector<Entry>
   if (!d) return false;
   std::string base = dir;
   if (!base.empty() && base.back() != '/') base += '/';
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
+  std::string name;
+  while (sys::ReadDir(d, name)) {
     if (!WildcardMatch(pattern, name)) continue;
     Entry entry;
     entry.name = name;
@@ -407,9 +407,10 @@ int RemoveStaleTemps(const std::string& path) {
   DIR* d = sys::OpenDir(dir);
   if (!d) return 0;
   std::vector<std::string> candidates;
-  while (dirent* e = ::readdir(d)) {
+  std::string entry;
+  while (sys::ReadDir(d, entry)) {
     long pid = 0;
-    if (IsTempOf(name, e->d_name, pid) && !ProcessExists(pid)) candidates.push_back(e->d_name);
+    if (IsTempOf(name, entry, pid) && !ProcessExists(pid)) candidates.push_back(entry);
   }
   ::closedir(d);
   int removed = 0;
@@ -434,7 +435,7 @@ int RemoveStaleTemps(const std::string& path) {
 
 bool BirthTime(const std::string& path, time_t& out) {
   struct statx stx;
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &stx) != 0) return false;
+  if (::statx(AT_FDCWD, GbkToUtf8(path).c_str(), 0, STATX_BTIME, &stx) != 0) return false;
   if (faults::CodeFor(faults::Kind::BirthTime, path) != 0) stx.stx_mask &= ~STATX_BTIME;
   // Some file systems answer with a zero time rather than leaving the field out.
   if (!(stx.stx_mask & STATX_BTIME) || (stx.stx_btime.tv_sec == 0 && stx.stx_btime.tv_nsec == 0)) return false;

@@ -14,6 +14,7 @@
 #include "platform/faults.h"
 #include "platform/process.h"
 #include "platform/unique_fd.h"
+#include "platform/textconv.h"
 
 extern char** environ;
 
@@ -21,8 +22,9 @@ namespace platform::iis {
 
 AppcmdRun RunAppcmd(const std::string& program, const std::string& parameters, long long timeoutMs) {
   AppcmdRun run;
-  std::vector<std::string> all{program};
-  for (auto& a : process::SplitCommandLine(parameters)) all.push_back(std::move(a));
+  // As the OS takes them; what the tool prints comes back as the system's text.
+  std::vector<std::string> all{GbkToUtf8(program)};
+  for (auto& a : process::SplitCommandLine(parameters)) all.push_back(GbkToUtf8(a));
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -40,7 +42,7 @@ AppcmdRun RunAppcmd(const std::string& program, const std::string& parameters, l
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, all[0].c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   // Only the child writes: the read below ends when it has gone.
@@ -69,6 +71,7 @@ AppcmdRun RunAppcmd(const std::string& program, const std::string& parameters, l
     else run.output.append(buf, static_cast<size_t>(n));
   }
   out.Reset();
+  run.output = Utf8ToGbk(run.output);
   // The output was still open at the bound: whatever holds it (the tool, or a process
   // it started that outlived it) is ended.
   if (open) endGroup();

@@ -16,6 +16,7 @@
 
 #include "platform/ipc_files.h"
 #include "platform/unique_fd.h"
+#include "platform/textconv.h"
 
 namespace platform::instance {
 
@@ -115,7 +116,7 @@ void Serve(std::shared_ptr<Channel> ch, std::function<void()> onComeForward) {
 void StopListener(Held& h) {
   if (!h.channel) return;
   // Unlinked before the lock goes, so the next holder never loses its socket.
-  ::unlink(h.channel->path.c_str());
+  ::unlink(GbkToUtf8(h.channel->path).c_str());
   char c = 1;
   while (::write(h.channel->stopWrite.Get(), &c, 1) < 0 && errno == EINTR) {
   }
@@ -172,7 +173,7 @@ bool ListenForComeForward(const std::string& name, std::function<void()> onComeF
   int pipeFds[2];
   if (::bind(ch->listener.Get(), addr.Addr(), addr.Length()) != 0 || ::listen(ch->listener.Get(), SOMAXCONN) != 0 ||
       ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    ::unlink(ch->path.c_str());
+    ::unlink(GbkToUtf8(ch->path).c_str());
     return false;
   }
   ch->stopRead.Reset(pipeFds[0]);

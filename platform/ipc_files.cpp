@@ -14,6 +14,7 @@
 #include "platform/notice.h"
 #include "platform/paths.h"
 #include "platform/sys.h"
+#include "platform/textconv.h"
 
 namespace platform::ipc {
 
@@ -173,7 +174,7 @@ bool LocalAddress::Set(const std::string& path) {
   m_dirFd.Reset();
   std::memset(&m_addr, 0, sizeof m_addr);
   m_addr.sun_family = AF_UNIX;
-  std::string use = path;
+  std::string use = GbkToUtf8(path);  // as the OS names it
   if (use.size() >= sizeof m_addr.sun_path) {
     std::string dir = platform::ParentDir(path);
     if (dir.empty()) return false;
@@ -181,7 +182,7 @@ bool LocalAddress::Set(const std::string& path) {
     if (!m_dirFd) return false;
     char prefix[48];
     std::snprintf(prefix, sizeof prefix, "/proc/self/fd/%d", m_dirFd.Get());
-    use = prefix + ("/" + platform::SplitPath(path).name);
+    use = prefix + ("/" + GbkToUtf8(platform::SplitPath(path).name));
     if (use.size() >= sizeof m_addr.sun_path) return false;
   }
   std::memcpy(m_addr.sun_path, use.data(), use.size());

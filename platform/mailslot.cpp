@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/scm_access.h"
 #include "platform/sys.h"
+#include "platform/textconv.h"
 
 namespace platform::mailslot {
 
@@ -97,7 +98,7 @@ int FreeTheName(const std::string& path) {
       return kAccessDenied;
     }
     if (st.st_uid == me) return kAlreadyExists;
-    if (scm::access::IsAdministrator(me) && !scm::access::IsAdministrator(st.st_uid) && ::unlink(path.c_str()) == 0) {
+    if (scm::access::IsAdministrator(me) && !scm::access::IsAdministrator(st.st_uid) && ::unlink(GbkToUtf8(path).c_str()) == 0) {
       notice::Write("mailslot " + path + ": read by account " + AccountName(st.st_uid) +
                     ", which is no administrator; taken back");
       return kOk;
@@ -178,7 +179,7 @@ Slot::ReadResult Slot::Read(std::string& message, int64_t waitMs) {
 void Slot::Close() {
   if (!m_socket) return;
   // Unlinked while the lock is still held, so the next owner never loses its socket.
-  ::unlink(m_path.c_str());
+  ::unlink(GbkToUtf8(m_path).c_str());
   m_socket.Reset();
   m_lock.Reset();
   m_path.clear();

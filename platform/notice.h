@@ -12,8 +12,7 @@ void Write(const std::string& text);
 
 // Replaces the sink; nullptr keeps standard error alone. The sink runs on the thread
 // that writes, perhaps while the layer holds a lock, and must not take a lock of the
-// layer. It gets the line as GBK, like every text of the system (the layer's lines
-// carry paths and error texts of the OS, which are UTF-8).
+// layer. Lines are GBK, like every text of the system, paths included.
 using Sink = std::function<void(const std::string& text)>;
 void SetSink(Sink sink);
 

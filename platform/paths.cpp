@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/gbk.h"
 #include "platform/process.h"
 #include "platform/sys.h"
+#include "platform/textconv.h"
 
 namespace platform {
 
@@ -24,13 +26,13 @@ std::string ExecutablePath() {
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
     if (n < 0) return "";
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < buf.size()) return Utf8ToGbk(std::string(buf.data(), static_cast<size_t>(n)));
     buf.resize(buf.size() * 2);
   }
 }
 
 std::string ProgramDir() {
-  if (const char* env = std::getenv("QOR_PROGRAM_DIR"); env && *env) return WithSlash(env);
+  if (const char* env = std::getenv("QOR_PROGRAM_DIR"); env && *env) return WithSlash(Utf8ToGbk(env));
   std::string folder = SplitPath(ExecutablePath()).folder;
   return folder.empty() ? "./" : folder;
 }
@@ -48,7 +50,7 @@ std::string ParentDir(const std::string& path) {
 }
 
 std::string MachineRoot() {
-  if (const char* env = std::getenv("QOR_MACHINE_ROOT"); env && *env) return WithSlash(env);
+  if (const char* env = std::getenv("QOR_MACHINE_ROOT"); env && *env) return WithSlash(Utf8ToGbk(env));
   return kDefaultMachineRoot;
 }
 
@@ -72,16 +74,16 @@ std::string StripExe(const std::string& name) {
 
 bool SameProgramName(const std::string& a, const std::string& b) {
   std::string x = StripExe(a), y = StripExe(b);
-  return x.size() == y.size() && strcasecmp(x.c_str(), y.c_str()) == 0;
+  return gbk::EqualsNoCase(x, y);
 }
 
 std::string MapProgramName(const std::string& windowsName, const std::string& dir) {
   std::string want = StripExe(windowsName);
   if (DIR* d = sys::OpenDir(dir)) {
-    std::string found;
-    while (dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, want.c_str()) == 0) {
-        found = e->d_name;
+    std::string found, name;
+    while (sys::ReadDir(d, name)) {
+      if (gbk::EqualsNoCase(name, want)) {
+        found = name;
         break;
       }
     }

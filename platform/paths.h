@@ -2,6 +2,7 @@
 // Where the running installation and the emulated machine live.
 #include <string>
 
+// Every path here is the system's GBK text (platform/textconv.h turns the OS's names).
 namespace platform {
 
 // Folder of the running executable with a trailing '/'; QOR_PROGRAM_DIR overrides it.
@@ -36,8 +37,8 @@ std::string MapProgramName(const std::string& windowsName, const std::string& di
 bool SameProgramName(const std::string& a, const std::string& b);
 
 // A path split at its last '/': the folder keeps that '/' and is empty when the path
-// has none; the name is what follows it. Paths come from the OS as UTF-8, so their bytes
-// are split as they are (a GBK walk would take a '/' after some UTF-8 bytes for a trail).
+// has none; the name is what follows it. '/' is never a GBK trail byte, so a byte search
+// finds it in GBK and in the OS's UTF-8 alike.
 struct PathParts {
   std::string folder;
   std::string name;

@@ -10,6 +10,8 @@
 
 #include "platform/clock.h"
 #include "platform/faults.h"
+#include "platform/gbk.h"
+#include "platform/textconv.h"
 
 extern char** environ;
 
@@ -25,6 +27,12 @@ std::vector<std::string> SplitCommandLine(const std::string& s) {
     bool quoted = false;
     while (i < n) {
       char c = s[i];
+      // A double-byte character whose second byte is a backslash is no backslash.
+      if (gbk::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < n) {
+        arg.append(s, i, 2);
+        i += 2;
+        continue;
+      }
       if (c == '\\') {
         size_t slashes = 0;
         while (i < n && s[i] == '\\') {
@@ -65,7 +73,14 @@ std::string QuoteArgument(const std::string& arg) {
   if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
   std::string out = "\"";
   size_t slashes = 0;
-  for (char c : arg) {
+  for (size_t i = 0; i < arg.size(); ++i) {
+    const char c = arg[i];
+    if (gbk::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < arg.size()) {
+      out.append(slashes, '\\');
+      slashes = 0;
+      out.append(arg, i++, 2);
+      continue;
+    }
     if (c == '\\') {
       ++slashes;
       continue;
@@ -86,15 +101,15 @@ std::string QuoteArgument(const std::string& arg) {
 RunResult RunAndWaitArgs(const std::string& program, const std::vector<std::string>& args,
                          long long timeoutMs) {
   RunResult result;
-  std::vector<std::string> all;
-  all.push_back(program);
-  all.insert(all.end(), args.begin(), args.end());
+  // The program and its arguments as the OS takes them.
+  std::vector<std::string> all{GbkToUtf8(program)};
+  for (const std::string& a : args) all.push_back(GbkToUtf8(a));
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (faults::CodeFor(faults::Kind::Start, program) != 0) return result;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return result;
+  if (posix_spawn(&pid, all[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return result;
   result.started = true;
   result.pid = static_cast<int>(pid);
   int status = 0;

@@ -8,7 +8,8 @@
 
 namespace platform::process {
 
-// Splits a command line by the Windows rules (quotes, backslashes before quotes).
+// Splits a command line by the Windows rules (quotes, backslashes before quotes), a
+// double-byte character of GBK taken whole.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Quotes one argument so that SplitCommandLine gives it back unchanged.
 std::string QuoteArgument(const std::string& arg);
@@ -30,14 +31,15 @@ RunResult RunAndWait(const std::string& program, const std::string& parameters, 
 RunResult RunAndWaitArgs(const std::string& program, const std::vector<std::string>& args,
                          long long timeoutMs = -1);
 
-// Account name of the calling process (UTF-8 as the OS gives it); empty when unknown.
+// Account name of the calling process; empty when unknown. Names, paths and arguments
+// here are the system's GBK text: the layer converts them where it meets the OS.
 std::string CurrentUserName();
 // The name of the account with that uid, empty when the system knows none.
 std::string UserNameOf(long uid);
 
 int CurrentPid();
 
-// One running process as a snapshot sees it. Names are the OS's (UTF-8); compare
+// One running process as a snapshot sees it. Compare
 // executable names with platform::SameProgramName (the ".exe" rule).
 struct ProcessInfo {
   int pid = 0;

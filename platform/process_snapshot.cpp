@@ -18,6 +18,7 @@
 #include "platform/faults.h"
 #include "platform/process.h"
 #include "platform/sys.h"
+#include "platform/textconv.h"
 #include "platform/unique_fd.h"
 
 namespace platform::process {
@@ -76,7 +77,7 @@ bool ReadStatus(int pid, Status& st) {
   return true;
 }
 
-std::string ExeName(int pid) {
+std::string ExeNameFromOs(int pid) {
   std::string link = ProcPath(pid, "exe");
   char buf[4096];
   ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
@@ -102,6 +103,9 @@ std::string ExeName(int pid) {
   return comm;
 }
 
+// The OS names it in UTF-8; the system holds names in GBK.
+std::string ExeName(int pid) { return Utf8ToGbk(ExeNameFromOs(pid)); }
+
 bool IsRunning(const Status& st) { return st.state != 'Z' && st.state != 'X' && st.state != 'x'; }
 
 }  // namespace
@@ -117,7 +121,7 @@ std::string UserNameOf(long uid) {
       buf.resize(buf.size() * 2);
       continue;
     }
-    return rc == 0 && res ? std::string(res->pw_name) : std::string();
+    return rc == 0 && res ? Utf8ToGbk(res->pw_name) : std::string();
   }
 }
 
@@ -135,7 +139,7 @@ bool OnThisMachine(int pid, const std::string& root) {
     size_t end = env.find('\0', pos);
     if (end == std::string::npos) end = env.size();
     if (env.compare(pos, kKey.size(), kKey) == 0 && end > pos + kKey.size()) {
-      theirs = env.substr(pos + kKey.size(), end - pos - kKey.size());
+      theirs = Utf8ToGbk(env.substr(pos + kKey.size(), end - pos - kKey.size()));
       if (theirs.back() != '/') theirs += '/';
     }
     pos = end + 1;

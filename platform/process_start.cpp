@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/sys.h"
+#include "platform/textconv.h"
 #include "platform/unique_fd.h"
 
 extern char** environ;
@@ -36,8 +37,9 @@ int SpawnDetached(const std::string& path, const std::vector<std::string>& args)
     errno = e;
     return -1;
   }
-  std::vector<std::string> all{path};
-  all.insert(all.end(), args.begin(), args.end());
+  // The program and its arguments as the OS takes them.
+  std::vector<std::string> all{GbkToUtf8(path)};
+  for (const std::string& a : args) all.push_back(GbkToUtf8(a));
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -95,7 +97,7 @@ std::string ResolveProgram(const std::string& program) {
 
 std::string FindInPath(const std::string& name) {
   const char* path = std::getenv("PATH");
-  std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::string list = path ? Utf8ToGbk(path) : "/usr/local/bin:/usr/bin:/bin";
   size_t pos = 0;
   while (pos <= list.size()) {
     size_t end = list.find(':', pos);
@@ -104,7 +106,7 @@ std::string FindInPath(const std::string& name) {
     pos = end + 1;
     if (dir.empty()) continue;
     std::string full = dir + "/" + name;
-    if (::access(full.c_str(), X_OK) == 0 && fs::IsFile(full)) return full;
+    if (::access(GbkToUtf8(full).c_str(), X_OK) == 0 && fs::IsFile(full)) return full;
   }
   return "";
 }

@@ -20,6 +20,7 @@
 #include "platform/scm_names.h"
 #include "platform/scm_wire.h"
 #include "platform/unique_fd.h"
+#include "platform/textconv.h"
 
 extern char** environ;
 
@@ -33,7 +34,8 @@ constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
 
 bool IsExecutable(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  const std::string os = GbkToUtf8(path);
+  return ::stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(os.c_str(), X_OK) == 0;
 }
 
 std::string WithSlash(std::string d) {
@@ -98,8 +100,9 @@ Status EffectiveStatus(const wire::StatusRecord& rec, bool haveRecord) {
 // Runs "qorsc supervise <name> <args>" and gives its one-line answer.
 int RunStarter(const std::string& name, const std::vector<std::string>& args, std::string& answer) {
   std::string program = ManagerProgram();
-  std::vector<std::string> argv = {program, "supervise", name};
-  argv.insert(argv.end(), args.begin(), args.end());
+  // As the OS takes them.
+  std::vector<std::string> argv = {GbkToUtf8(program), "supervise", GbkToUtf8(name)};
+  for (const std::string& a : args) argv.push_back(GbkToUtf8(a));
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -111,7 +114,7 @@ int RunStarter(const std::string& name, const std::vector<std::string>& args, st
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, writeEnd.Get(), 1);
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, program.c_str(), &fa, nullptr, cargv.data(), environ);
+  int rc = ::posix_spawnp(&pid, argv[0].c_str(), &fa, nullptr, cargv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   writeEnd.Reset();
   if (rc != 0) return kFileNotFound;
@@ -143,9 +146,9 @@ std::string ServiceKeyPath(const std::string& name) { return std::string(kServic
 std::string StatusFilePath(const std::string& name) { return wire::FileBase(name) + ".status"; }
 
 std::string ManagerProgram() {
-  if (const char* p = std::getenv("QOR_SCM_PROGRAM"); p && *p) return p;
+  if (const char* p = std::getenv("QOR_SCM_PROGRAM"); p && *p) return Utf8ToGbk(p);
   if (const char* p = std::getenv("QOR_BIN_DIR"); p && *p) {
-    std::string c = WithSlash(p) + "qorsc";
+    std::string c = WithSlash(Utf8ToGbk(p)) + "qorsc";
     if (IsExecutable(c)) return c;
   }
   std::string beside = SplitPath(ExecutablePath()).folder + "qorsc";

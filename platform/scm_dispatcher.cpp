@@ -15,6 +15,7 @@
 #include "platform/scm_names.h"
 #include "platform/scm_wire.h"
 #include "platform/unique_fd.h"
+#include "platform/textconv.h"
 
 namespace platform::scm {
 
@@ -94,7 +95,7 @@ int RunDispatcher(const std::string& serviceName, const ServiceMain& main) {
   const char* socketEnv = std::getenv(wire::kSocketEnv);
   const char* serviceEnv = std::getenv(wire::kServiceEnv);
   if (!socketEnv || !*socketEnv || !serviceEnv) return kNotStartedByManager;
-  std::string socketName = socketEnv, started = serviceEnv;
+  std::string socketName = socketEnv, started = Utf8ToGbk(serviceEnv);
   // Programs this service starts are not services of the manager.
   ::unsetenv(wire::kSocketEnv);
   ::unsetenv(wire::kServiceEnv);

@@ -29,6 +29,7 @@
 #include "platform/scm_names.h"
 #include "platform/scm_wire.h"
 #include "platform/unique_fd.h"
+#include "platform/textconv.h"
 
 extern char** environ;
 
@@ -96,7 +97,8 @@ std::vector<std::string> ImageArgv(const std::string& imagePath) {
 
 bool CanRun(const std::string& program) {
   struct stat st{};
-  return ::stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(program.c_str(), X_OK) == 0;
+  const std::string os = GbkToUtf8(program);
+  return ::stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(os.c_str(), X_OK) == 0;
 }
 
 std::string SocketName() {
@@ -192,11 +194,12 @@ void Supervisor::Spawn() {
     env.push_back(kv);
   }
   env.push_back(std::string(wire::kSocketEnv) + "=" + m_rec.socket);
-  env.push_back(std::string(wire::kServiceEnv) + "=" + m_name);
+  env.push_back(std::string(wire::kServiceEnv) + "=" + GbkToUtf8(m_name));
   std::vector<char*> cenv, cargv;
   for (auto& kv : env) cenv.push_back(kv.data());
   cenv.push_back(nullptr);
-  std::vector<std::string> argv = m_image;
+  std::vector<std::string> argv;  // as the OS takes them
+  for (const std::string& a : m_image) argv.push_back(GbkToUtf8(a));
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
 
@@ -583,7 +586,7 @@ int RunSupervisor(const std::vector<std::string>& args) {
     ::setsid();
     // The caller reads our parent's answer to its end: our copy of that pipe must go.
     UniqueFd devnull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    std::string logPath = wire::FileBase(svc.Name()) + ".log";
+    std::string logPath = GbkToUtf8(wire::FileBase(svc.Name()) + ".log");
     UniqueFd log(::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (devnull) {
       const int out = log ? log.Get() : devnull.Get();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/faults.h"
+#include "platform/textconv.h"
 
 namespace platform::sys {
 
@@ -36,8 +37,9 @@ int Open(const std::string& path, int flags, mode_t mode) {
     errno = static_cast<int>(f.code);
     return -1;
   }
+  const std::string os = GbkToUtf8(path);
   int fd;
-  do fd = ::open(path.c_str(), flags, mode);
+  do fd = ::open(os.c_str(), flags, mode);
   while (fd < 0 && errno == EINTR);
   if (fd == t_shortFd) t_shortFd = -1;
   return fd;
@@ -111,37 +113,45 @@ int Advise(int fd, off_t offset, off_t length, int advice, std::string_view path
 
 int Rename(const std::string& from, const std::string& to) {
   if (Refuse(Kind::Rename, to)) return -1;
-  return ::rename(from.c_str(), to.c_str());
+  return ::rename(GbkToUtf8(from).c_str(), GbkToUtf8(to).c_str());
 }
 
 int Unlink(const std::string& path) {
   if (Refuse(Kind::Unlink, path)) return -1;
-  return ::unlink(path.c_str());
+  return ::unlink(GbkToUtf8(path).c_str());
 }
 
 int MakeDir(const std::string& path, mode_t mode) {
   if (Refuse(Kind::MakeDir, path)) return -1;
-  return ::mkdir(path.c_str(), mode);
+  return ::mkdir(GbkToUtf8(path).c_str(), mode);
 }
 
 int RemoveDir(const std::string& path) {
   if (Refuse(Kind::RemoveDir, path)) return -1;
-  return ::rmdir(path.c_str());
+  return ::rmdir(GbkToUtf8(path).c_str());
 }
 
 DIR* OpenDir(const std::string& path) {
   if (Refuse(Kind::ListDir, path)) return nullptr;
-  return ::opendir(path.c_str());
+  return ::opendir(GbkToUtf8(path).c_str());
+}
+
+bool ReadDir(DIR* dir, std::string& name) {
+  while (const dirent* e = ::readdir(dir)) {
+    name = Utf8ToGbk(e->d_name);
+    if (name != "." && name != "..") return true;
+  }
+  return false;
 }
 
 int Stat(const std::string& path, struct stat& st) {
   if (Refuse(Kind::Stat, path)) return -1;
-  return ::stat(path.c_str(), &st);
+  return ::stat(GbkToUtf8(path).c_str(), &st);
 }
 
 int Lstat(const std::string& path, struct stat& st) {
   if (Refuse(Kind::Stat, path)) return -1;
-  return ::lstat(path.c_str(), &st);
+  return ::lstat(GbkToUtf8(path).c_str(), &st);
 }
 
 int Fstat(int fd, struct stat& st, std::string_view path) {
@@ -156,7 +166,7 @@ int Lock(int fd, int operation, std::string_view path) {
 
 int Chmod(const std::string& path, mode_t mode) {
   if (Refuse(Kind::Chmod, path)) return -1;
-  return ::chmod(path.c_str(), mode);
+  return ::chmod(GbkToUtf8(path).c_str(), mode);
 }
 
 int Fchmod(int fd, mode_t mode, std::string_view path) {

@@ -1,6 +1,7 @@
 #pragma once
 // The layer's file calls, each asked of the fault table (platform/faults.h) first. They
 // behave as the system calls they stand for: -1 (nullptr for OpenDir) with errno set.
+// Paths are the system's GBK text: each call hands the OS its UTF-8 form.
 // path is what the call is about, for the table's rules; for calls on a descriptor it is
 // the path the descriptor was opened with.
 #include <dirent.h>
@@ -28,6 +29,8 @@ int Unlink(const std::string& path);
 int MakeDir(const std::string& path, mode_t mode);
 int RemoveDir(const std::string& path);
 DIR* OpenDir(const std::string& path);
+// The next entry's name but "." and "..", in GBK; false at the end.
+bool ReadDir(DIR* dir, std::string& name);
 int Stat(const std::string& path, struct stat& st);
 // Does not follow a link.
 int Lstat(const std::string& path, struct stat& st);

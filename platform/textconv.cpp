@@ -8,6 +8,10 @@ namespace platform {
 
 namespace {
 std::string Convert(const char* to, const char* from, const std::string& in, const std::string& bad) {
+  // Plain ASCII reads the same in both: most paths and names cross without iconv.
+  bool ascii = true;
+  for (unsigned char c : in) ascii &= c < 0x80;
+  if (ascii) return in;
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return in;
   std::string out;

@@ -1,5 +1,7 @@
 #pragma once
 // The one pair of helpers where GBK text crosses to UTF-8 (widgets, console, OS names).
+// Paths too: the system holds them in GBK, and the layer turns them into the OS's
+// UTF-8 where it calls the OS, and back for what it reads from the OS.
 #include <string>
 
 namespace platform {

@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/paths.h"
+#include "platform/textconv.h"
 
 namespace platform::time_zone {
 
@@ -345,7 +346,7 @@ Source CurrentSource() {
   Source s;
   s.root = MachineRoot();
   struct stat st;
-  if (::stat((s.root + "machine.ini").c_str(), &st) == 0) {
+  if (::stat(GbkToUtf8(s.root + "machine.ini").c_str(), &st) == 0) {
     s.exists = true;
     s.dev = st.st_dev;
     s.ino = st.st_ino;

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
   g_Service.SetProgramPath(ProgramPath());
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToGbk(argv[i]));
   if (!g_Service.HandleCommandLine(args)) g_Service.StartDispatcher();
 
   Print("执行完毕\n");

@@ -22,7 +22,6 @@
 #include "common/text_file.h"
 #include "platform/fs.h"
 #include "platform/gbk.h"
-#include "platform/textconv.h"
 
 namespace fs = platform::fs;
 
@@ -622,7 +621,7 @@ void CRequestLog::ReportPiece(const std::string& path, int64_t offset) {
   std::string key = path + ":" + std::to_string(offset);
   if (key == m_pieceReported) return;
   m_pieceReported = std::move(key);
-  (void)m_log.Write("日志文件[" + platform::Utf8ToGbk(path) + "]第" + std::to_string(offset) +
+  (void)m_log.Write("日志文件[" + path + "]第" + std::to_string(offset) +
                     "字节处留有一段被中断的请求记录，已无法补全或删除，单独留作一行；完整记录另起一行写入。");
 }
 

@@ -6,7 +6,6 @@
 #include "common/ini_reader.h"
 #include "platform/fs.h"
 #include "platform/instance.h"
-#include "platform/textconv.h"
 #include "common/file_probe.h"
 #include "service/global.h"
 #include "service/iplib_update.h"
@@ -38,7 +37,7 @@ int CThread::Start(platform::StopToken& stop) {
   for (int read = 0; read < kWord8Reads; ++read) {
     if (!m_ini.GetWord8().empty()) break;
     if (read == 0)
-      m_log.Write("设置文件[" + platform::Utf8ToGbk(m_global.SettingsFilePath()) + "]中没有[System]Word8，工作线程最迟" +
+      m_log.Write("设置文件[" + m_global.SettingsFilePath() + "]中没有[System]Word8，工作线程最迟" +
                       std::to_string(kWord8Reads * kWord8WaitMs / 1000) + "秒后启动",
                   true);
     if (!Wait(kWord8WaitMs)) return 0;
@@ -127,7 +126,7 @@ void CThread::WatchConfiguration() {
   // cannot go brings a reload every pass: told once, until a delete works again.
   const platform::fs::Result gone = platform::fs::DeleteFile(stamp);
   if (!gone.Ok() && !m_stampStuck)
-    m_log.Write("配置变更标记[" + platform::Utf8ToGbk(stamp) + "]删除失败：" + gone.Text(), true);
+    m_log.Write("配置变更标记[" + stamp + "]删除失败：" + gone.Text(), true);
   m_stampStuck = !gone.Ok();
   m_config.Load();
   m_global.ReadSystemSwitch(m_config);

@@ -9,7 +9,6 @@
 #include "platform/iis_appcmd.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "platform/textconv.h"
 #include "tools/windows_info.h"
 
 namespace iis = platform::iis;
@@ -23,24 +22,23 @@ long long SteadyNowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Runs a command line of the tool; exit code 0 and okCode count as success. Paths in
-// the error text cross from the OS's UTF-8 to the log's GBK here.
+// Runs a command line of the tool; exit code 0 and okCode count as success.
 bool RunLine(const std::string& line, int okCode, std::string& errorText, const CAppcmdDeadline& deadline,
              std::string* output = nullptr) {
   const std::string command = AppcmdCommandName();
   if (deadline.Passed()) {
-    errorText = "登记未在限定时间内完成，未执行：" + platform::Utf8ToGbk(line);
+    errorText = "登记未在限定时间内完成，未执行：" + line;
     return false;
   }
   std::string parameters = line.substr(command.size());
   long long waitMs = std::min(kAppcmdTimeoutMs, deadline.RemainingMs());
   iis::AppcmdRun run = iis::RunAppcmd(AppcmdProgramFile(), parameters, waitMs);
   if (!run.started) {
-    errorText = "无法启动" + platform::Utf8ToGbk(command);
+    errorText = "无法启动" + command;
     return false;
   }
   if (run.timedOut) {
-    errorText = "appcmd未在限定时间内结束：" + platform::Utf8ToGbk(line);
+    errorText = "appcmd未在限定时间内结束：" + line;
     return false;
   }
   if (!run.exited || (run.exitCode != 0 && run.exitCode != okCode)) {
@@ -93,7 +91,7 @@ bool AddFilterByAppcmd(const std::string& name, const std::string& path, bool is
   if (gbk::Find(path, '"') != gbk::npos ||
       (single && (gbk::Find(path, ',') != gbk::npos || gbk::Find(path, ']') != gbk::npos))) {
     // The quote would end the quoted path inside the command line.
-    errorText = "组件路径含有引号，无法登记（" + platform::Utf8ToGbk(path) + "）";
+    errorText = "组件路径含有引号，无法登记（" + path + "）";
     return false;
   }
   return RunLine(AddFilterCommandLine(name, path, is64), iis::kAppcmdDuplicate, errorText, deadline);

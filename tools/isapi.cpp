@@ -5,7 +5,6 @@
 #include "platform/gbk.h"
 #include "platform/ui/ui_hooks.h"
 #include "platform/clock.h"
-#include "platform/textconv.h"
 #include "tools/adsi_filter.h"
 #include "tools/appcmd_filter.h"
 #include "tools/file_tests.h"
@@ -85,7 +84,7 @@ void SetUpFilterGlobals() {
 
 bool LoadIsapi(std::string& errorText) {
   if (!FileExistsByDir(g_FilterPath)) {
-    errorText = "组件不存在（" + platform::Utf8ToGbk(g_FilterPath) + "),请检查。";
+    errorText = "组件不存在（" + g_FilterPath + "),请检查。";
     return false;
   }
   if (g_OsCode < 60) {

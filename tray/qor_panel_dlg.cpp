@@ -5,7 +5,6 @@
 #include "platform/ui/ui_hooks.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
-#include "platform/textconv.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/resource_set.h"
 #include "resources/tray_ids.h"
@@ -137,7 +136,7 @@ bool CQorPanelDlg::OnOpenPanel() {
     ui::ShellOpen(path, "", "open", true);
     return true;
   }
-  ShowMessageBox("文件[" + platform::Utf8ToGbk(path) + "]不存在，无法打开！", "错误", kMbOk | kMbIconError);
+  ShowMessageBox("文件[" + path + "]不存在，无法打开！", "错误", kMbOk | kMbIconError);
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/gbk.h"
 #include "platform/iis.h"
 #include "platform/paths.h"
+#include "platform/textconv.h"
 
 namespace iis = platform::iis;
 
@@ -19,8 +20,11 @@ namespace {
 
 constexpr const char* kSectionName = "system.webServer/isapiFilters";
 
+// The state holds GBK text; the console takes the OS's UTF-8.
+void Print(const std::string& text) { std::fputs(platform::GbkToUtf8(text).c_str(), stdout); }
+
 int Fail(int code, const std::string& message) {
-  std::printf("ERROR ( message:%s )\n", message.c_str());
+  Print("ERROR ( message:" + message + " )\n");
   return code;
 }
 
@@ -139,10 +143,10 @@ int ListSection() {
   }
   std::printf("<system.webServer>\n  <isapiFilters>\n");
   for (const auto& e : entries) {
-    std::printf("    <filter name=\"%s\" path=\"%s\" enabled=\"%s\"", XmlAttribute(e.name).c_str(),
-                XmlAttribute(e.path).c_str(), e.enabled ? "true" : "false");
-    if (!e.preCondition.empty()) std::printf(" preCondition=\"%s\"", XmlAttribute(e.preCondition).c_str());
-    std::printf(" />\n");
+    std::string line = "    <filter name=\"" + XmlAttribute(e.name) + "\" path=\"" + XmlAttribute(e.path) +
+                       "\" enabled=\"" + (e.enabled ? "true" : "false") + "\"";
+    if (!e.preCondition.empty()) line += " preCondition=\"" + XmlAttribute(e.preCondition) + "\"";
+    Print(line + " />\n");
   }
   std::printf("  </isapiFilters>\n</system.webServer>\n");
   return iis::kAppcmdOk;
@@ -153,7 +157,7 @@ int Seed(const std::vector<std::string>& args) {
   if (which != "iis6" && which != "iis7") return Fail(iis::kAppcmdBadSyntax, "Usage: appcmd qor-seed iis6|iis7");
   if (iis::Seed(which == "iis6" ? 6 : 7) != iis::kOk)
     return Fail(iis::kAppcmdStateError, "Cannot write " + iis::StatePath());
-  std::printf("Seeded an IIS %c state in %s\n", which.back(), iis::StatePath().c_str());
+  Print(std::string("Seeded an IIS ") + which.back() + " state in " + iis::StatePath() + "\n");
   return iis::kAppcmdOk;
 }
 
@@ -171,7 +175,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args;  // the system's text
+  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToGbk(argv[i]));
   if (args.empty()) return Usage();
   std::string verb = gbk::ToLower(args[0]);
   if (verb == "/?" || verb == "-?" || verb == "--help" || verb == "help") {

@@ -1,6 +1,7 @@
 // qorsc: the service manager's command-line tool, and the supervisor of a running
-// service ("supervise", started by the manager itself). Names and paths are taken as
-// the OS gives them; display texts cross between UTF-8 and GBK here.
+// service ("supervise", started by the manager itself). Its arguments become the
+// system's GBK text, as the registry keeps names and paths; what it prints crosses
+// back to the console's UTF-8.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -66,13 +67,13 @@ const char* CodeText(int code) {
 }
 
 int Fail(const std::string& what, int code) {
-  std::fprintf(stderr, "qorsc: %s: error %d: %s\n", what.c_str(), code, CodeText(code));
+  std::fprintf(stderr, "qorsc: %s: error %d: %s\n", platform::GbkToUtf8(what).c_str(), code, CodeText(code));
   return 1;
 }
 
 // A call the command line cannot mean: what was wrong, then the usage.
 int Refuse(const std::string& why) {
-  std::fprintf(stderr, "qorsc: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "qorsc: %s\n%s", platform::GbkToUtf8(why).c_str(), kUsage);
   return 2;
 }
 
@@ -90,7 +91,7 @@ const char* StateName(scm::State s) {
 }
 
 void PrintStatus(const std::string& name, const scm::Status& s) {
-  std::printf("SERVICE_NAME: %s\n", name.c_str());
+  std::printf("SERVICE_NAME: %s\n", platform::GbkToUtf8(name).c_str());
   std::printf("STATE: %u %s\n", static_cast<unsigned>(s.state), StateName(s.state));
   std::printf("PID: %d\n", s.processId);
   std::printf("CONTROLS_ACCEPTED: %u\n", s.controlsAccepted);
@@ -232,7 +233,9 @@ int PrintEvents(const std::string& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // The system's text from here on: names and paths are GBK, as the registry keeps them.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToGbk(argv[i]));
   if (args.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -262,7 +265,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> names;
     mgr.ListServices(names);
-    for (const auto& n : names) std::printf("%s\n", n.c_str());
+    for (const auto& n : names) std::printf("%s\n", platform::GbkToUtf8(n).c_str());
     return 0;
   }
 
@@ -281,9 +284,9 @@ int main(int argc, char** argv) {
       if (TakeOption(args[i], "start", v)) {
         if (!ParseStartType(v, c.startType)) return Fail("create: start type " + v, scm::kInvalidParameter);
       } else if (TakeOption(args[i], "display", v)) {
-        c.displayName = platform::Utf8ToGbk(v);
+        c.displayName = v;
       } else if (TakeOption(args[i], "description", v)) {
-        c.description = platform::Utf8ToGbk(v);
+        c.description = v;
       } else {
         return Fail("create: unknown option " + args[i], scm::kInvalidParameter);
       }
@@ -346,8 +349,8 @@ int main(int argc, char** argv) {
   if (cmd == "qfailure") {
     scm::FailureActions fa;
     if (int rc = svc.QueryFailureActions(fa)) return Fail("qfailure " + name, rc);
-    std::printf("SERVICE_NAME: %s\nRESET_PERIOD: %u\nCOMMAND: %s\n", svc.Name().c_str(), fa.resetPeriodSec,
-                fa.command.c_str());
+    std::printf("SERVICE_NAME: %s\nRESET_PERIOD: %u\nCOMMAND: %s\n", platform::GbkToUtf8(svc.Name()).c_str(),
+                fa.resetPeriodSec, platform::GbkToUtf8(fa.command).c_str());
     static const char* types[] = {"none", "restart", "reboot", "run"};
     for (const auto& a : fa.actions)
       std::printf("ACTION: %s/%u\n", types[static_cast<unsigned>(a.type) & 3], a.delayMs);

@@ -12,7 +12,6 @@
 #include "platform/mailslot.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/textconv.h"
 #include "tests/support/fake_program.h"
 #include "tests/support/temp_install.h"
 #include "tests/support/wait.h"
@@ -77,7 +76,7 @@ TEST(HardwareProcess, ListProcessOwnersTrimsAndFoldsTheName) {
   StringList ids{"stale"}, accounts{"stale"};
   ASSERT_EQ(hw.ListProcessOwners("  " + Unique("QORIP") + ".EXE \t", ids, accounts), 2);
   EXPECT_EQ(ids, (StringList{std::to_string(std::min(a, b)), std::to_string(std::max(a, b))}));
-  std::string me = platform::Utf8ToGbk(proc::CurrentUserName());
+  std::string me = proc::CurrentUserName();
   EXPECT_EQ(accounts, (StringList{me, me}));
   EXPECT_EQ(hw.ListProcessOwners("   ", ids, accounts), 0);
   EXPECT_TRUE(ids.empty());
@@ -87,7 +86,7 @@ TEST(HardwareProcess, ListProcessOwnersTrimsAndFoldsTheName) {
 TEST(HardwareProcess, SystemIdsHaveNoOwner) {
   CHardware hw;
   for (int pid : {0, 1, 2, 3, 4}) EXPECT_EQ(hw.GetProcessOwner(pid), "") << pid;
-  EXPECT_EQ(hw.GetProcessOwner(proc::CurrentPid()), platform::Utf8ToGbk(proc::CurrentUserName()));
+  EXPECT_EQ(hw.GetProcessOwner(proc::CurrentPid()), proc::CurrentUserName());
 }
 
 TEST(HardwareProcess, KillProcessByNameEndsTheFirstOtherProcess) {

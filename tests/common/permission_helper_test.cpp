@@ -7,7 +7,6 @@
 #include "platform/accounts.h"
 #include "platform/acl.h"
 #include "platform/fs.h"
-#include "platform/textconv.h"
 #include "tests/support/temp_install.h"
 
 namespace acl = platform::acl;
@@ -75,9 +74,9 @@ TEST_F(PermissionHelperTest, ChecksRunInOrder) {
 TEST_F(PermissionHelperTest, PathsInTheTextsAreGbk) {
   PermissionHelper h;
   const std::string shown = "网站/qorip.dll";
-  const std::string missing = install.ProgramDir() + platform::GbkToUtf8(shown);
+  const std::string missing = install.ProgramDir() + shown;
   EXPECT_EQ(h.SetPathPermission("re", "everyone", missing, 0), "路径名无效：" + install.ProgramDir() + shown);
-  EXPECT_EQ(fs::MakeDirs(install.ProgramDir() + platform::GbkToUtf8("网站")), fs::kOk);
+  EXPECT_EQ(fs::MakeDirs(install.ProgramDir() + "网站"), fs::kOk);
   ASSERT_EQ(fs::WriteFile(missing, "MZ"), fs::kOk);
   faults.Fail(Kind::AclApply, 32);
   EXPECT_EQ(h.SetPathPermission("re", "everyone", missing, 0),

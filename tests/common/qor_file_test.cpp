@@ -45,10 +45,10 @@ TEST(QorFileTest, TheLimitCountsThePathInTheSystemsCodePage) {
   std::string folder, name;
   for (int i = 0; i < 50; ++i) folder += "网";
   for (int i = 0; i < 30; ++i) name += "志";
-  const std::string path = install.ProgramDir() + platform::GbkToUtf8(folder + "/" + name) + ".log";
-  ASSERT_GT(path.size(), 259u);
-  ASSERT_LE(platform::Utf8ToGbk(path).size(), 259u);
-  EXPECT_EQ(fs::MakeDirs(install.ProgramDir() + platform::GbkToUtf8(folder)), fs::kOk);
+  const std::string path = install.ProgramDir() + folder + "/" + name + ".log";
+  ASSERT_GT(platform::GbkToUtf8(path).size(), 259u);
+  ASSERT_LE(path.size(), 259u);
+  EXPECT_EQ(fs::MakeDirs(install.ProgramDir() + folder), fs::kOk);
   ASSERT_EQ(fs::WriteFile(path, "x"), fs::kOk);
   EXPECT_TRUE(CQorFile().DeleteFile(path));
   EXPECT_FALSE(fs::Exists(path));

@@ -3,7 +3,9 @@
 // paging with the links and the keys, numbers of three digits shown whole in their
 // narrow column, the keyword search (typed in capitals), the detail box, and deleting
 // the day from the day list's menu; before that, the log page's settings saved, once
-// with a day count of "abc" and once into a config.db that cannot be written.
+// with a day count of "abc" and once into a config.db that cannot be written. It runs
+// in a program folder named in Latin letters and in one named in Chinese, whose paths
+// show, log and store as GBK text.
 #include "tests/interaction/panel_session.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <ctime>
 #include <optional>
 
+#include "common/program_paths.h"
 #include "platform/clock.h"
 #include "platform/faults.h"
 #include "resources/panel_log_ids.h"
@@ -45,7 +48,7 @@ std::string DayOfLines() {
 
 
 struct Seen {
-  std::string allTab, ipTab, lastTab, status3, first3, last3, statusIp2, detailText;
+  std::string allTab, ipTab, lastTab, status3, first3, last3, statusIp2, detailText, heading, question;
   std::string dayAfter, typedKeyword, typedStatus;
   // The deletion age as the box shows it after saving "abc"; the log switch after a
   // save that could not be written.
@@ -55,8 +58,11 @@ struct Seen {
   bool lastTabChosen = false;
 };
 
-TEST(LogViewerTest, TabsPagingSearchDetailAndDeletingADay) {
-  PanelSession s;
+class LogViewerTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LogViewerTest, TabsPagingSearchDetailAndDeletingADay) {
+  PanelSession s(GetParam());
+  const std::string today = s.Install().ProgramDir() + DayName(0);
   s.Install().WriteProgramFile(DayName(0), DayOfLines());
   s.Install().WriteProgramFile(DayName(1), "2026-12-8 9:00:00\tIP\t拦截访问\t10.1.1.1\t上海市\n");
   auto& user = s.User();
@@ -110,6 +116,7 @@ TEST(LogViewerTest, TabsPagingSearchDetailAndDeletingADay) {
             })
       .Then("page 3", [&] { return viewer().ItemText(kIdcShowStatus).find("页码:3/7") == 0; },
             [&] {
+              seen.heading = viewer().ItemText(kIdcShowEntriesCaption);
               seen.status3 = viewer().ItemText(kIdcShowStatus);
               seen.first3 = user.CellText(viewer(), kIdcShowEntries, 0, 0);
               seen.last3 = user.CellText(viewer(), kIdcShowEntries, 49, 0);
@@ -148,7 +155,10 @@ TEST(LogViewerTest, TabsPagingSearchDetailAndDeletingADay) {
             [&] { user.RightClickRow(viewer(), kIdcShowDays, 0); })
       .Then("menu", [&] { return user.MenuShows(); }, [&] { user.ChooseMenu("删除当天日志"); })
       .Then("delete question", [&] { return user.BoxShows() && user.BoxCaption() == "Qor"; },
-            [&] { user.AnswerBox("是(&Y)"); })
+            [&] {
+              seen.question = user.BoxText();
+              user.AnswerBox("是(&Y)");
+            })
       // The operation log (on by the defaults the start gave the store) writes the
       // deletion into a new file of the day.
       .Then("reloaded",
@@ -185,9 +195,15 @@ TEST(LogViewerTest, TabsPagingSearchDetailAndDeletingADay) {
   EXPECT_EQ(seen.keywordMatches, seen.keywordRows);
   EXPECT_EQ(seen.detailText.rfind("序号:1\n\n时间:", 0), 0u) << seen.detailText;
   EXPECT_EQ(seen.daysAfter, 2);
-  EXPECT_NE(seen.dayAfter.find("[删除]删除日志："), std::string::npos) << seen.dayAfter;
+  EXPECT_EQ(seen.heading.rfind(today + " 的日志条数 320,", 0), 0u) << seen.heading;
+  EXPECT_EQ(seen.question, "确定要删除[" + today + "]的所有日志吗？删除后将不可恢复！");
+  EXPECT_NE(seen.dayAfter.find("\t[删除]删除日志：" + today + "("), std::string::npos) << seen.dayAfter;
+  EXPECT_EQ(RecordFileReader().ReadValue(kRecordSection, "apppath"), s.Install().ProgramDir());
   EXPECT_EQ(std::count(seen.dayAfter.begin(), seen.dayAfter.end(), '\n'), 1) << seen.dayAfter;
   EXPECT_TRUE(s.Exists(DayName(1)));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramFolders, LogViewerTest, ::testing::Values("prog/", "网站/prog/"),
+                         [](const auto& info) { return info.index == 0 ? std::string("Latin") : std::string("Chinese"); });
 
 }  // namespace

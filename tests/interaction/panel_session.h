@@ -57,7 +57,9 @@ class QuietPanel : public CQorIPDlg {
 
 class PanelSession {
  public:
-  PanelSession() : m_host((PrepareInteractionEnvironment(), m_argc), m_argv), m_user(m_host) {
+  // programFolder: where the installation's program folder lies under its base.
+  explicit PanelSession(const std::string& programFolder = "prog/")
+      : m_install(programFolder), m_host((PrepareInteractionEnvironment(), m_argc), m_argv), m_user(m_host) {
     m_install.WriteMachineIni();
     // The panel's store remembers where it was loaded from: a second session in the
     // same program reads its own installation.

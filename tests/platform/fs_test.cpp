@@ -18,6 +18,7 @@
 #include "platform/faults.h"
 #include "platform/ipc_files.h"
 #include "platform/notice.h"
+#include "platform/textconv.h"
 #include "tests/support/other_account.h"
 #include "tests/support/temp_install.h"
 
@@ -42,12 +43,15 @@ TEST(Fs, ListIsSortedAndFiltered) {
   qortest::TempInstall inst;
   std::string d = inst.ProgramDir() + "x";
   EXPECT_EQ(fs::MakeDir(d), fs::kOk);
-  for (const char* n : {"b.log", "a.LOG", "c.txt"}) EXPECT_EQ(fs::WriteFile(d + "/" + n, "1"), fs::kOk);
+  // A name is GBK inside the system and UTF-8 to the OS.
+  for (const char* n : {"b.log", "a.LOG", "c.txt", "网站.log"}) EXPECT_EQ(fs::WriteFile(d + "/" + n, "1"), fs::kOk);
+  EXPECT_EQ(::access((platform::GbkToUtf8(d) + "/\xE7\xBD\x91\xE7\xAB\x99.log").c_str(), F_OK), 0);
   std::vector<fs::Entry> out;
   ASSERT_TRUE(fs::List(d, "*.log", out));
-  ASSERT_EQ(out.size(), 2u);
+  ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].name, "a.LOG");
   EXPECT_EQ(out[1].name, "b.log");
+  EXPECT_EQ(out[2].name, "网站.log");
   EXPECT_FALSE(fs::List(d + "/none", "*", out));
 }
 

@@ -20,6 +20,7 @@ TEST(Process, WindowsCommandLineSplitting) {
       {"a\\\\\"b c\"", {"a\\b c"}},
       {"a\\\"b", {"a\"b"}},
       {"C:\\x\\y.exe /i", {"C:\\x\\y.exe", "/i"}},
+      {"\"/srv/誠\" /i", {"/srv/誠", "/i"}},  // 誠 is D5 5C: its second byte is no backslash
       {"\"\"", {""}},
       {"", {}},
   };

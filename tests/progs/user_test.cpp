@@ -11,6 +11,7 @@
 #include "common/config.h"
 #include "common/md5.h"
 #include "platform/fs.h"
+#include "platform/registry.h"
 #include "platform/textconv.h"
 #include "tests/support/console.h"
 #include "tests/support/services.h"
@@ -138,7 +139,9 @@ TEST(ProgramUsage, InstalledCopyHoldsTheProgramsAndRunsFromItsFolder) {
   const char* cmake = std::getenv("QOR_CMAKE");
   if (!cmake || !*cmake) GTEST_SKIP() << "run through ctest, which names cmake";
   qortest::TempInstall install;
-  const std::string prefix = install.Base() + "prefix";
+  // In a folder named in Chinese: paths show, log and store as GBK, and every file
+  // operation of the programs finds them.
+  const std::string prefix = install.Base() + "网站/prefix";
   const qortest::Output installed =
       qortest::RunConsole(std::string("'") + cmake + "' --install '" + qortest::BinDir() + "..' --prefix '" + prefix + "'");
   ASSERT_EQ(installed.exitCode, 0) << installed.text;
@@ -182,6 +185,13 @@ TEST(ProgramUsage, InstalledCopyHoldsTheProgramsAndRunsFromItsFolder) {
     const qortest::Output ran = qortest::RunConsole(env + "'" + prefix + "/bin/" + step);
     ASSERT_EQ(ran.exitCode, 0) << step << ": " << ran.text;
   }
+  // The service manager keeps the program's own path as the system's text.
+  namespace reg = platform::registry;
+  reg::Key service;
+  std::string image;
+  ASSERT_EQ(reg::OpenKey("SYSTEM\\CurrentControlSet\\Services\\qoripsvc", service), reg::kOk);
+  ASSERT_EQ(service.QueryString("ImagePath", image), reg::kOk);
+  EXPECT_EQ(image, folder + "qoripsvc");
   ASSERT_TRUE(fs::AppendWhole(folder + "iis/log/iis.log",
                               "2026-12-9 8:5:3\t区域\t拦截访问\t<ipstart>61.135.169.121<ipend>\t~area~\n")
                   .Ok());

@@ -10,7 +10,8 @@ namespace qortest {
 
 Output RunConsole(const std::string& commandLine) {
   Output out;
-  FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
+  // The command is the system's GBK text; the shell takes the OS's UTF-8.
+  FILE* pipe = popen(platform::GbkToUtf8(commandLine + " 2>&1").c_str(), "r");
   if (!pipe) return out;
   char buf[4096];
   std::string utf8;

@@ -9,17 +9,18 @@
 
 #include "platform/fs.h"
 #include "platform/paths.h"
+#include "platform/textconv.h"
 
 namespace qortest {
 
 namespace fs = platform::fs;
 
-TempInstall::TempInstall() {
+TempInstall::TempInstall(const std::string& programFolder) {
   char tmpl[] = "/tmp/qortest.XXXXXX";
   char* dir = mkdtemp(tmpl);
   if (!dir) std::abort();
   m_base = std::string(dir) + "/";
-  m_programDir = m_base + "prog/";
+  m_programDir = m_base + programFolder;
   m_machineRoot = m_base + "machine/";
   EXPECT_EQ(fs::MakeDirs(m_programDir + "iis/log"), fs::kOk);
   EXPECT_EQ(fs::MakeDirs(m_programDir + "log"), fs::kOk);
@@ -32,8 +33,8 @@ TempInstall::TempInstall() {
     m_hadMachineRoot = true;
     m_oldMachineRoot = p;
   }
-  setenv("QOR_PROGRAM_DIR", m_programDir.c_str(), 1);
-  setenv("QOR_MACHINE_ROOT", m_machineRoot.c_str(), 1);
+  setenv("QOR_PROGRAM_DIR", platform::GbkToUtf8(m_programDir).c_str(), 1);
+  setenv("QOR_MACHINE_ROOT", platform::GbkToUtf8(m_machineRoot).c_str(), 1);
 }
 
 TempInstall::~TempInstall() {
@@ -108,13 +109,13 @@ std::string InstallProgram(const std::string& name, const std::string& dir) {
   std::string data;
   if (fs::ReadFile(from, data) != fs::kOk) return "";
   if (fs::WriteFile(to, data) != fs::kOk) return "";
-  chmod(to.c_str(), 0755);
+  chmod(platform::GbkToUtf8(to).c_str(), 0755);
   return to;
 }
 
 bool KeepsCreationTime(const std::string& path) {
   struct statx stx;
-  return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME) &&
+  return ::statx(AT_FDCWD, platform::GbkToUtf8(path).c_str(), 0, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME) &&
          (stx.stx_btime.tv_sec != 0 || stx.stx_btime.tv_nsec != 0);
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // A temporary program folder and machine root for one test, set in the environment
-// (QOR_PROGRAM_DIR, QOR_MACHINE_ROOT) for the test and for the programs it runs.
+// (QOR_PROGRAM_DIR, QOR_MACHINE_ROOT) for the test and for the programs it runs. Its
+// paths are the system's GBK text; the environment holds them in the OS's UTF-8.
 #include <string>
 
 namespace qortest {
 
 class TempInstall {
  public:
-  TempInstall();
+  // programFolder: the program folder under the base, with a trailing '/'.
+  explicit TempInstall(const std::string& programFolder = "prog/");
   ~TempInstall();
   TempInstall(const TempInstall&) = delete;
   TempInstall& operator=(const TempInstall&) = delete;

@@ -10,7 +10,6 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/iis.h"
-#include "platform/textconv.h"
 #include "tests/support/iis_filters.h"
 #include "tests/support/temp_install.h"
 #include "tools/adsi_filter.h"
@@ -389,12 +388,12 @@ TEST_F(Isapi, PathsInErrorTextsAreGbk) {
   Prepare("", 7);
   FakeAppcmd();
   const std::string gbkPath = "/opt/网站/qorip.dll";
-  g_FilterPath = platform::GbkToUtf8(gbkPath);  // as the OS names it
+  g_FilterPath = gbkPath;
   std::string error;
   EXPECT_FALSE(LoadIsapi(error));
   EXPECT_EQ(error, "组件不存在（" + gbkPath + "),请检查。");
   error.clear();
-  EXPECT_FALSE(AddFilterByAppcmd("qorip", platform::GbkToUtf8("/opt/\"网站\"/qorip.dll"), false, error));
+  EXPECT_FALSE(AddFilterByAppcmd("qorip", "/opt/\"网站\"/qorip.dll", false, error));
   EXPECT_EQ(error, "组件路径含有引号，无法登记（/opt/\"网站\"/qorip.dll）");
 }
 

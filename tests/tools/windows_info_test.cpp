@@ -39,10 +39,10 @@ TEST(WindowsInfo, BitnessFromTheProgramFilesFolder) {
 
 TEST(WindowsInfo, BitnessUnderAMachineRootWithChineseNames) {
   qortest::TempInstall inst;
-  // UTF-8 of "机" ends in 0xBA, which a GBK walk would pair with the '/' after it.
-  const std::string root = inst.Base() + platform::GbkToUtf8("机") + "/";
+  // The environment names the root in UTF-8; inside the system it is GBK.
+  const std::string root = inst.Base() + "机/";
   ASSERT_EQ(fs::MakeDirs(root + "Program Files (x86)"), fs::kOk);
-  setenv("QOR_MACHINE_ROOT", root.c_str(), 1);
+  setenv("QOR_MACHINE_ROOT", platform::GbkToUtf8(root).c_str(), 1);
   EXPECT_TRUE(IsWindows64());
   EXPECT_TRUE(DirExists(root + "Program Files (x86)"));
   EXPECT_TRUE(FileExistsByDir(root + "program files (x86)"));

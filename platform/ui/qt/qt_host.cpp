@@ -161,7 +161,7 @@ bool QtHost::RenderToPng(Dialog& dlg, const std::string& path) {
   view->FlushLists();
   QCoreApplication::processEvents();
   if (!view->Dlg()) return false;
-  return view->grab().toImage().save(QString::fromStdString(path), "PNG");
+  return view->grab().toImage().save(qt::ToQ(path), "PNG");
 }
 
 Image QtHost::RenderToImage(Dialog& dlg) {
@@ -184,7 +184,7 @@ bool QtHost::RenderMenuToPng(const MenuItem& popup, const std::string& path) {
   qt::AddMenuItems(menu, popup);
   menu.ensurePolished();
   menu.resize(menu.sizeHint());
-  return menu.grab().toImage().save(QString::fromStdString(path), "PNG");
+  return menu.grab().toImage().save(qt::ToQ(path), "PNG");
 }
 
 QWidget* QtHost::Impl::OwnerWindow() const {

@@ -4,13 +4,14 @@
 #include <mutex>
 
 #include "platform/fs.h"
+#include "platform/textconv.h"
 
 namespace ui::qt {
 
 namespace {
 std::string JournalPath() {
   const char* p = std::getenv("QOR_UI_JOURNAL");
-  return p ? std::string(p) : std::string();
+  return p ? platform::Utf8ToGbk(p) : std::string();
 }
 std::mutex g_mutex;
 }  // namespace
