@@ -67,13 +67,13 @@ int CHttp::Request(const std::string& url, const BodySink& sink, const platform:
   return accepted ? kDone : kFailed;
 }
 
-int CHttp::Request(const std::string& url, std::string& reply) {
+int CHttp::Request(const std::string& url, std::string& reply, const platform::StopToken* stop) {
   if (url.empty()) return kFailed;
   reply.clear();
   const int result = Request(url, [&reply](std::string_view piece) {
     reply.append(piece);
     return true;
-  }, nullptr);
+  }, stop);
   if (result != kDone) reply.clear();
   if (result == kNetworkError) reply = m_bReplyTooLarge ? kReplyTooLarge : "x";
   return result;

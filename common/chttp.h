@@ -39,8 +39,9 @@ class CHttp {
   // the build accepts (panel 200 or 500, service 200) and reply holds the body with its
   // line ends removed; 0: an empty URL (reply left as it was) or any other status
   // (reply empty); 2: no answer came (reply "x" when it was still empty), or one too
-  // large to take (reply kReplyTooLarge). Redirects are followed.
-  int Request(const std::string& url, std::string& reply);
+  // large to take (reply kReplyTooLarge). Redirects are followed. A stop asked through
+  // stop ends the transfer at once (2, reply "x").
+  int Request(const std::string& url, std::string& reply, const platform::StopToken* stop = nullptr);
 
   // Takes a reply's body piece by piece; false ends the transfer.
   using BodySink = std::function<bool(std::string_view)>;

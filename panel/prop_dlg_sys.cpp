@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
+#include "common/chttp.h"
 #include "common/date_text.h"
 #include "platform/gbk.h"
 #include "common/iis_sites.h"
@@ -64,12 +66,14 @@ CPropDlgSys::CPropDlgSys() : ui::Dialog(kDlgSys), m_alive(std::make_shared<std::
 
 CPropDlgSys::~CPropDlgSys() {
   m_alive->store(false);
+  m_stopDownload.RequestStop();
   JoinThreads();
 }
 
 void CPropDlgSys::JoinThreads() {
   if (m_siteThread.joinable()) m_siteThread.join();
   if (m_restartThread.joinable()) m_restartThread.join();
+  if (m_downloadThread.joinable()) m_downloadThread.join();
 }
 
 void CPropDlgSys::PostWhileAlive(std::function<void()> fn) {
@@ -240,7 +244,9 @@ void CPropDlgSys::OnShowTrayIcon() {
   }
 }
 
-int CPropDlgSys::HttpGet(const std::string& url, std::string& reply) { return g_Http.Get(url, reply); }
+int CPropDlgSys::HttpGet(const std::string& url, std::string& reply, const platform::StopToken* stop) {
+  return CHttp(Build::Panel).Request(url, reply, stop);
+}
 
 int CPropDlgSys::FindProgram(const std::string& exeName) { return CHardware().FindProcess(exeName); }
 
@@ -251,53 +257,95 @@ void CPropDlgSys::EndUpdateIpLib(const char* linkText) {
   RefreshItem(kIdcSysIpLibTime);
   g_bIpLibUpdating = false;
   m_bDownloading = false;
+  if (auto next = std::move(m_afterDownload)) {
+    m_afterDownload = nullptr;
+    next();
+  }
 }
 
 void CPropDlgSys::OnUpdateIpLib() {
-  // The request pumps messages, so the first check's offer can call again meanwhile;
-  // one download at a time, and the running one keeps its state.
+  // The first check's offer can come while the user's download runs: one download at
+  // a time, and the running one keeps its state.
   if (m_bDownloading) return;
   m_bDownloading = true;
   SetItemText(kIdcSysUpdateIpLib, "[更新中..]");
   RefreshItem(kIdcSysUpdateIpLib);
   EnableItem(kIdcSysUpdateIpLib, false);
 
-  CIniReader ini(Build::Panel);
-  const std::string old = ini.GetWord30();
-  const std::string libPath = ProgramFolder() + "iplib.db";
-  std::string version = WithoutBlanks(old);
-  if (!platform::fs::IsFile(libPath)) version.clear();
+  m_strDownloadOld = CIniReader(Build::Panel).GetWord30();
+  m_strDownloadVersion = WithoutBlanks(m_strDownloadOld);
+  if (!platform::fs::IsFile(ProgramFolder() + "iplib.db")) m_strDownloadVersion.clear();
   const std::string token = gbk::ToUpper(RandomString(11));
-  const std::string query = endpoint::IpLibQuery(Build::Panel, version, token);
+  const std::string query = endpoint::IpLibQuery(Build::Panel, m_strDownloadVersion, token);
 
   g_bIpLibUpdating = true;
-  std::string reply;
-  int r = HttpGet(g_Global.m_strIpLibUrl1 + query, reply);
-  if (r == 1 && gbk::Find(reply, "[error]") != std::string::npos) {
+  // Off the window thread: a server that never answers must not hold the window, and
+  // closing it ends the transfer (OnDestroy).
+  if (m_downloadThread.joinable()) m_downloadThread.join();
+  m_stopDownload.Reset();
+  try {
+    m_downloadThread = std::thread(DownloadThread, this, g_Global.m_strIpLibUrl1 + query, g_Global.m_strIpLibUrl2 + query);
+  } catch (const std::system_error&) {
+    DownloadThread(this, g_Global.m_strIpLibUrl1 + query, g_Global.m_strIpLibUrl2 + query);
+  }
+}
+
+void CPropDlgSys::DownloadThread(CPropDlgSys* page, std::string firstUrl, std::string secondUrl) {
+  Download d;
+  d.result = page->HttpGet(firstUrl, d.reply, &page->m_stopDownload);
+  const bool error = d.result == 1 && gbk::Find(d.reply, "[error]") != std::string::npos;
+  const bool tagged = d.result == 1 && gbk::Find(d.reply, "</Qor") != std::string::npos;
+  if (!error && !tagged && !page->m_stopDownload.StopRequested()) {
+    d.second = true;
+    d.secondUrl = std::move(secondUrl);
+    d.reply.clear();
+    d.result = page->HttpGet(d.secondUrl, d.reply, &page->m_stopDownload);
+  }
+  // A stopped download has nobody left to tell.
+  if (page->m_stopDownload.StopRequested()) return;
+  page->PostWhileAlive([page, d = std::move(d)] { page->TakeDownload(d); });
+}
+
+void CPropDlgSys::StopDownload() {
+  m_stopDownload.RequestStop();
+  if (m_downloadThread.joinable()) m_downloadThread.join();
+  if (m_bDownloading) g_bIpLibUpdating = false;
+  m_bDownloading = false;
+  m_afterDownload = nullptr;
+}
+
+void CPropDlgSys::OnDestroy() {
+  StopDownload();
+  ui::Dialog::OnDestroy();
+}
+
+void CPropDlgSys::TakeDownload(const Download& d) {
+  // Posted before a stop and run after it: the window is going.
+  if (!m_bDownloading || m_stopDownload.StopRequested()) return;
+  std::string reply = d.reply;
+  if (!d.second && gbk::Find(reply, "[error]") != std::string::npos) {
+    // Only the first address's "[error]" is told as such.
     gbk::ReplaceAll(reply, "[error]", "");
     ShowMessageBox("发生错误，错误信息：" + reply, "错误", kMbOk | kMbIconWarning);
     EndUpdateIpLib("[更新]");
     return;
   }
-  if (!(r == 1 && gbk::Find(reply, "</Qor") != std::string::npos)) {
-    reply.clear();
-    const std::string second = g_Global.m_strIpLibUrl2 + query;
-    r = HttpGet(second, reply);
-    if (r != 1) {
-      if (reply.empty() && platform::fs::IsDirectory(ProgramFolder() + "qordebug/")) reply = second;
-      ShowMessageBox("网络错误无法获取，错误信息：" + reply, "错误", kMbOk | kMbIconWarning);
-      EndUpdateIpLib("[更新]");
-      return;
-    }
+  if (d.second && d.result != 1) {
+    if (reply.empty() && platform::fs::IsDirectory(ProgramFolder() + "qordebug/")) reply = d.secondUrl;
+    ShowMessageBox("网络错误无法获取，错误信息：" + reply, "错误", kMbOk | kMbIconWarning);
+    EndUpdateIpLib("[更新]");
+    return;
   }
 
+  const std::string& old = m_strDownloadOld;
   const std::string time = GetTagValue(reply, "<QorIpTime>", "</QorIpTime>");
   const std::string bareTime = WithoutBlanks(time);
-  if (!bareTime.empty() && bareTime == version) {
+  if (!bareTime.empty() && bareTime == m_strDownloadVersion) {
     ShowMessageBox("IP库版本已经最新，无需再次更新。", "完毕", kMbOk | kMbIconInformation);
     EndUpdateIpLib("[完毕]");
     return;
   }
+  const std::string libPath = ProgramFolder() + "iplib.db";
   const std::string err = GetTagValue(reply, "<QorErr>", "</QorErr>");
   const std::string code = GetTagValue(reply, "<QorIpCode>", "</QorIpCode>");
   const std::string refusal = code.size() > 100 && err.empty() ? IpLibRefusal(code) : "";
@@ -306,7 +354,7 @@ void CPropDlgSys::OnUpdateIpLib() {
   } else if (code.size() > 100 && err.empty()) {
     // Replaced as a whole, so a failed write leaves the old library in place.
     if (platform::fs::ReplaceFile(libPath, code) == platform::fs::kOk) {
-      ini.SetWord30(time);
+      CIniReader(Build::Panel).SetWord30(time);
       g_Global.m_strIpLibTime = time;
       m_strIpLibText = IpLibText(time);
       SetItemText(kIdcSysIpLibTime, kIpLibPrefix + time);
@@ -335,6 +383,15 @@ void CPropDlgSys::CheckInstallation() {
                        kMbOkCancel | kMbIconWarning) == kIdOk)
       OnUpdateIpLib();
   }
+  // The next questions come once the download has ended, as they would after a wait.
+  if (m_bDownloading) {
+    m_afterDownload = [this] { CheckServiceAndIis(); };
+    return;
+  }
+  CheckServiceAndIis();
+}
+
+void CPropDlgSys::CheckServiceAndIis() {
   if (FindProgram("qoripsvc.exe") != 1) {
     if (ShowMessageBox("系统进程被停止，无法自动更新IP库，以及无法自动转换日志。\n\n要修复，请点击下方的【修复软件】操作修复。"
                        "\n\n确定立即修复？",

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "panel/xp_button.h"
+#include "platform/clock.h"
 #include "platform/ui/dialog.h"
 
 class CPropDlgSys : public ui::Dialog {
@@ -23,6 +24,7 @@ class CPropDlgSys : public ui::Dialog {
   ui::Cursor OnSetCursor(int id) override;
   bool OnEraseBackground(ui::Painter& painter) override;
   void OnPaint(ui::Painter& painter) override;
+  void OnDestroy() override;
 
   void OnMasterSwitch();
   void OnRestartIis();
@@ -36,8 +38,9 @@ class CPropDlgSys : public ui::Dialog {
   std::string m_strIpLibText;
 
  protected:
-  // The download request; 1 when a reply arrived.
-  virtual int HttpGet(const std::string& url, std::string& reply);
+  // The download request (CHttp::Request's contract), on the download's own thread; a
+  // stop asked through stop ends it at once.
+  virtual int HttpGet(const std::string& url, std::string& reply, const platform::StopToken* stop);
   // 1 when a process of that program runs (CHardware::FindProcess).
   virtual int FindProgram(const std::string& exeName);
   // Waits for the page's worker threads (tests, and the page's end).
@@ -48,6 +51,7 @@ class CPropDlgSys : public ui::Dialog {
   void ShowSystemInfo();
   void ToggleMasterSwitch(bool save);
   void CheckInstallation();
+  void CheckServiceAndIis();
   void ShowRestartHint();
   // Runs fn on the window thread unless the page has gone by then.
   void PostWhileAlive(std::function<void()> fn);
@@ -55,12 +59,29 @@ class CPropDlgSys : public ui::Dialog {
   static int RestartIisThread(CPropDlgSys* page);
   void EndRestartIis();
   void EndUpdateIpLib(const char* linkText);
+  // What the download's thread brings back to the window thread.
+  struct Download {
+    int result = 0;
+    std::string reply;
+    bool second = false;  // the second address was asked
+    std::string secondUrl;
+  };
+  static void DownloadThread(CPropDlgSys* page, std::string firstUrl, std::string secondUrl);
+  void TakeDownload(const Download& d);
+  // Ends a running transfer at once and waits for its thread.
+  void StopDownload();
 
   CXPButton m_btnRestartIis;
   CXPButton m_btnRestartService;
   CXPButton m_btnRepair;
   std::thread m_siteThread;
   std::thread m_restartThread;
+  // The download runs here, so that the window stays free to close meanwhile.
+  std::thread m_downloadThread;
+  platform::StopToken m_stopDownload;
+  std::string m_strDownloadOld, m_strDownloadVersion;  // Word30 as stored, and as sent
+  // The first checks that wait for the download their offer started.
+  std::function<void()> m_afterDownload;
   std::shared_ptr<std::atomic<bool>> m_alive;
-  bool m_bDownloading = false;  // OnUpdateIpLib runs (window thread only)
+  bool m_bDownloading = false;  // a download runs (window thread only)
 };

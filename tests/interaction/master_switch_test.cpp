@@ -3,10 +3,12 @@
 // the toolbox registers the filter with IIS and takes it out again.
 #include "tests/interaction/panel_session.h"
 
+#include "common/update_endpoint.h"
 #include "platform/iis.h"
 #include "platform/process.h"
 #include "resources/panel_main_ids.h"
 #include "resources/panel_sys_ids.h"
+#include "tests/support/update_server.h"
 
 namespace {
 
@@ -81,6 +83,37 @@ TEST(MasterSwitchTest, OnAndOffReachStoreStampAndIis) {
   EXPECT_TRUE(off.stamp);
   EXPECT_EQ(off.loadOrder, "sspifilt,Compression");
   EXPECT_EQ(off.shown, "系统总开关（已关闭）");
+}
+
+// [更新] against an endpoint that takes the request and never answers: the link says
+// the download runs, and the close box ends it and the panel at once, without asking
+// the second address and without a word.
+TEST(MasterSwitchTest, TheCloseBoxEndsAStalledDownload) {
+  PanelSession s;
+  const std::string lib = s.Install().Base() + "served.txt";
+  ASSERT_EQ(platform::fs::WriteFile(lib, "16777216|255|1|0|0" + std::string(200, '*')), platform::fs::kOk);
+  qortest::UpdateServer server(s.Install(), {"--iplib", lib, "--stall", "silent"});
+  const std::string base = server.Base();
+  ASSERT_FALSE(base.empty());
+  g_Global.m_strIpLibUrl1 = g_Global.m_strIpLibUrl2 = base + endpoint::IpLibPath();
+  auto& user = s.User();
+  qortest::QuietPanel panel;
+  std::string shown;
+  bool linkOff = false;
+  Journey j;
+  j.Then("system page", [&] { return s.PanelReady(panel) && user.Ready(*panel.SystemPage(), kIdcSysUpdateIpLib); },
+         [&] { user.Click(*panel.SystemPage(), kIdcSysUpdateIpLib); })
+      .Then("download under way", [&] { return !server.Requests().empty() && user.Ready(panel, kIdcCloseButton); },
+            [&] {
+              shown = panel.SystemPage()->ItemText(kIdcSysUpdateIpLib);
+              linkOff = !user.LooksEnabled(*panel.SystemPage(), kIdcSysUpdateIpLib);
+              user.Click(panel, kIdcCloseButton);
+            });
+  ASSERT_EQ(s.RunToTheEnd(j, panel), "");
+  EXPECT_EQ(shown, "[更新中..]");
+  EXPECT_TRUE(linkOff);
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_FALSE(g_bIpLibUpdating);
 }
 
 }  // namespace

@@ -12,10 +12,14 @@
 #include "common/iis_sites.h"
 #include "common/ini_reader.h"
 #include "common/tag_text.h"
+#include "platform/clock.h"
 #include "platform/faults.h"
 #include "platform/ui/ui_hooks.h"
 #include "resources/panel_sys_ids.h"
 #include "tests/panel/sys_page_fixture.h"
+#include "tests/support/update_server.h"
+#include "tests/support/wait.h"
+#include "common/update_endpoint.h"
 #include "platform/iis.h"
 
 namespace {
@@ -24,32 +28,27 @@ using namespace res::panel;
 
 class ScriptedSysPage : public CPropDlgSys {
  public:
+  ~ScriptedSysPage() override { JoinThreads(); }
   std::deque<std::pair<int, std::string>> replies;
   std::vector<std::string> urls;
   int serviceRuns = 1;
   int trayRuns = 1;
   bool updatingDuringRequest = false;
-  // Runs while a request waits, as the window keeps dispatching messages then.
-  std::function<void()> whileWaiting;
+  // While set, a request waits until release is asked (or the page stops it).
+  bool hold = false;
+  platform::StopToken release;
+  // The real request instead of the script.
+  bool real = false;
 
   using CPropDlgSys::JoinThreads;
 
  protected:
-  int HttpGet(const std::string& url, std::string& reply) override {
-    // A second request while one waits is refused, as CHttp::Get does.
-    if (m_waiting) {
-      reply.clear();
-      return 0;
-    }
+  // On the download's thread.
+  int HttpGet(const std::string& url, std::string& reply, const platform::StopToken* stop) override {
     urls.push_back(url);
     updatingDuringRequest = g_bIpLibUpdating;
-    if (whileWaiting) {
-      m_waiting = true;
-      auto run = std::move(whileWaiting);
-      whileWaiting = nullptr;
-      run();
-      m_waiting = false;
-    }
+    if (real) return CPropDlgSys::HttpGet(url, reply, stop);
+    if (hold) release.WaitForStop(20000);
     if (replies.empty()) return 2;
     auto [r, text] = replies.front();
     replies.pop_front();
@@ -59,9 +58,6 @@ class ScriptedSysPage : public CPropDlgSys {
   int FindProgram(const std::string& exeName) override {
     return exeName == "qoripsvc.exe" ? serviceRuns : trayRuns;
   }
-
- private:
-  bool m_waiting = false;
 };
 
 // A library the table reads, n bytes long (the "*" after its record make no record).
@@ -88,6 +84,11 @@ class PropDlgSysTest : public qortest::SysPageTest {
     m_install.WriteProgramFile("iplib.db", "1|2|CN|11|0");
     CIniReader(Build::Panel).SetWord30(word30);
     ASSERT_TRUE(page.Create());
+  }
+  // The download's thread has ended and what it posted has run.
+  void Finish(ScriptedSysPage& page) {
+    page.JoinThreads();
+    Host().RunPending();
   }
   std::string OpLog() {
     std::string text;
@@ -228,6 +229,7 @@ TEST_F(PropDlgSysTest, DownloadOutcomes) {
     const size_t boxes = Host().MessageBoxes().size();
     Host().ExpectMessageBox(c.box, kIdOk);
     ASSERT_TRUE(page.Click(kIdcSysUpdateIpLib));
+    Finish(page);
     ASSERT_EQ(Host().MessageBoxes().size(), boxes + 1);
     EXPECT_EQ(page.urls.size(), c.requests);
     EXPECT_TRUE(page.updatingDuringRequest);
@@ -266,6 +268,7 @@ TEST_F(PropDlgSysTest, AFailedLibraryWriteKeepsTheOldLibraryAndVersion) {
     });
     Host().ExpectMessageBox("发生错误，保存失败！", kIdOk);
     page.Click(kIdcSysUpdateIpLib);
+    Finish(page);
   }
   EXPECT_EQ(m_install.ReadProgramFile("iplib.db"), "1|2|CN|11|0");
   EXPECT_EQ(CIniReader(Build::Panel).GetWord30(), "2026-12-01 10:00:00");
@@ -412,6 +415,7 @@ TEST_F(PropDlgSysTest, ALibraryTheTableCannotReadIsRefusedWithItsReason) {
     Host().ExpectMessageBox(std::string("IP库获取数据失败：") + c.reason + "\n\n参考：", kIdOk);
     const size_t boxes = Host().MessageBoxes().size();
     ASSERT_TRUE(page.Click(kIdcSysUpdateIpLib));
+    Finish(page);
     ASSERT_EQ(Host().MessageBoxes().size(), boxes + 1);
     EXPECT_EQ(Host().MessageBoxes().back().caption, "错误");
     EXPECT_EQ(m_install.ReadProgramFile("iplib.db"), "1|2|CN|11|0");
@@ -425,25 +429,64 @@ TEST_F(PropDlgSysTest, ALibraryTheTableCannotReadIsRefusedWithItsReason) {
 TEST_F(PropDlgSysTest, TheFirstChecksOfferDuringARunningDownloadLeavesItAlone) {
   StoreSwitch("0");
   ScriptedSysPage page;
+  page.serviceRuns = 0;
   // No library: two seconds after opening, the page offers the download.
   ASSERT_TRUE(page.Create());
   const std::string good = "<QorIpTime>2026-12-09 08:00:00</QorIpTime><QorIpCode>" + Code(101) + "</QorIpCode>";
   page.replies.push_back({1, good});
-  bool stateKept = false;
-  // The user starts the download first; the offer comes while it waits, and is taken.
+  page.hold = true;
+  // The user starts the download first; the offer comes while it runs, and is taken.
   Host().ExpectMessageBox("IP库不存在或IP库时间不正确", kIdOk);
-  page.whileWaiting = [&] {
-    Host().RunFor(2500);
-    stateKept = g_bIpLibUpdating && !page.IsItemEnabled(kIdcSysUpdateIpLib) &&
-                page.ItemText(kIdcSysUpdateIpLib) == "[更新中..]";
-  };
-  Host().ExpectMessageBox("更新到 2026-12-09 08:00:00 完毕", kIdOk);
   ASSERT_TRUE(page.Click(kIdcSysUpdateIpLib));
-  EXPECT_TRUE(stateKept) << "the offer's refused request ended the running download's state";
+  Host().RunFor(2500);
+  EXPECT_TRUE(g_bIpLibUpdating && !page.IsItemEnabled(kIdcSysUpdateIpLib) &&
+              page.ItemText(kIdcSysUpdateIpLib) == "[更新中..]")
+      << "the offer's refused request ended the running download's state";
+  // The service question waits for the download's end.
+  EXPECT_EQ(Host().MessageBoxes().size(), 1u);
+  Host().ExpectMessageBox("更新到 2026-12-09 08:00:00 完毕", kIdOk);
+  Host().ExpectMessageBox("系统进程被停止", kIdCancel);
+  page.release.RequestStop();
+  Finish(page);
+  ASSERT_EQ(Host().MessageBoxes().size(), 3u);
   for (const auto& box : Host().MessageBoxes()) EXPECT_EQ(box.text.find("网络错误"), std::string::npos) << box.text;
   EXPECT_EQ(page.urls.size(), 1u);
   EXPECT_EQ(m_install.ReadProgramFile("iplib.db"), Code(101));
   EXPECT_EQ(page.ItemText(kIdcSysUpdateIpLib), "[更新]");
   EXPECT_TRUE(page.IsItemEnabled(kIdcSysUpdateIpLib));
   EXPECT_FALSE(g_bIpLibUpdating);
+}
+
+// A server that takes the request and never answers, or answers a byte at a time: the
+// link says the download runs, and closing the page ends the transfer at once, without
+// a word and without asking the second address (which a timed-out first would do).
+TEST_F(PropDlgSysTest, ClosingDuringAStalledDownloadEndsItAtOnce) {
+  StoreSwitch("0");
+  const std::string lib = m_install.Base() + "served.txt";
+  ASSERT_EQ(platform::fs::WriteFile(lib, Code(300)), platform::fs::kOk);
+  for (const char* mode : {"silent", "trickle"}) {
+    SCOPED_TRACE(mode);
+    qortest::UpdateServer server(m_install, {"--iplib", lib, "--stall", mode});
+    const std::string base = server.Base();
+    ASSERT_FALSE(base.empty());
+    g_Global.m_strIpLibUrl1 = base + endpoint::IpLibPath();
+    g_Global.m_strIpLibUrl2 = base + endpoint::IpLibPath();
+    ScriptedSysPage page;
+    page.real = true;
+    Open(page);
+    Host().RunFor(2000);
+    const size_t boxes = Host().MessageBoxes().size();
+    ASSERT_TRUE(page.Click(kIdcSysUpdateIpLib));
+    EXPECT_EQ(page.ItemText(kIdcSysUpdateIpLib), "[更新中..]");
+    EXPECT_FALSE(page.IsItemEnabled(kIdcSysUpdateIpLib));
+    EXPECT_TRUE(g_bIpLibUpdating);
+    ASSERT_TRUE(qortest::WaitFor([&] { return !server.Requests().empty(); }));
+    page.DestroyWindow();
+    Host().RunPending();
+    EXPECT_EQ(Host().MessageBoxes().size(), boxes);
+    EXPECT_EQ(page.urls.size(), 1u);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_FALSE(g_bIpLibUpdating);
+    EXPECT_EQ(m_install.ReadProgramFile("iplib.db"), "1|2|CN|11|0");
+  }
 }

@@ -160,7 +160,10 @@ TEST_F(ToolsProgram, HangingAppcmdEndsTheRegistrationAndNamesTheStep) {
   // A tool that never ends; the whole registration is bounded by its scaled deadline.
   ASSERT_EQ(fs::WriteFile(appcmd, "#!/bin/sh\nexec sleep 600\n"), fs::kOk);
   chmod(appcmd.c_str(), 0755);
-  setenv("QOR_TIME_SCALE", "0.001", 1);
+  // Its bound, 180 s scaled, must outlast the tool's way to its first start of appcmd
+  // even when a busy machine holds the tool back: at 0.001 (180 ms) a stall before the
+  // first start ran the bound out and the log named the step as never started.
+  setenv("QOR_TIME_SCALE", "0.01", 1);
   auto r = platform::process::RunAndWaitArgs(tools, {"-load_isapi"}, 60000);
   ASSERT_TRUE(r.exited) << "still running after a minute";
   EXPECT_EQ(r.exitCode, 1);

@@ -289,6 +289,12 @@ QWindow* WindowOf(QWidget* w) {
   return top->windowHandle();
 }
 
+// The server shows the window where the program believes it is.
+bool PlacedAsKnown(QWindow* window) {
+  int x = 0, y = 0;
+  return Hands().x->WindowOrigin(window->winId(), x, y) && QPoint(x, y) == window->geometry().topLeft();
+}
+
 bool ClickWidgetAt(QWidget* w, QPoint at, bool twice = false, Qt::MouseButton button = Qt::LeftButton) {
   QWindow* window = WindowOf(w);
   if (!window || !w->isVisible()) return false;
@@ -296,6 +302,10 @@ bool ClickWidgetAt(QWidget* w, QPoint at, bool twice = false, Qt::MouseButton bu
     // A person clicks what the screen shows: the window is there once it is exposed.
     QPointer<QWidget> target(w);
     if (!WaitUntil([&] { return !target || window->isExposed(); }, "window exposed") || !target) return false;
+    // The window manager tells the program where it placed a new window after it has
+    // shown and even focused it: until then the program takes its window, and so the
+    // control, to be where it asked, and a click there lands elsewhere in the window.
+    if (!WaitUntil([&] { return !target || PlacedAsKnown(window); }, "window placed") || !target) return false;
     // A window manager places a new window after it shows: once the pointer is there,
     // the server finds one of the program's windows under it (the one meant, or a
     // modal one over it), not the desktop where the window was a moment ago.

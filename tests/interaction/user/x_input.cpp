@@ -48,6 +48,12 @@ bool XInput::PointerAt(int x, int y) {
   return rx == x && ry == y;
 }
 
+bool XInput::WindowOrigin(unsigned long window, int& x, int& y) {
+  Display* d = D(m_display);
+  Window child = 0;
+  return XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child) != 0;
+}
+
 std::vector<unsigned long> XInput::WindowsAtPointer() {
   Display* d = D(m_display);
   std::vector<unsigned long> path;

@@ -18,6 +18,8 @@ class XInput {
   // Where the server has the pointer now. Input that a window manager's grab holds
   // back has not moved it yet.
   bool PointerAt(int x, int y);
+  // Where the server shows a window's top-left corner on the screen.
+  bool WindowOrigin(unsigned long window, int& x, int& y);
   // The windows under the pointer, from the top-level one down to the deepest.
   std::vector<unsigned long> WindowsAtPointer();
   // Presses and releases a button count times in one write to the server, so that the
