@@ -261,6 +261,8 @@ int64_t LongLineIn(std::string_view block) {
 
 // Scratch grown past this by a long line is let go once the look is done.
 constexpr size_t kIdleScratch = 64 << 10;
+// A long line in the request log is passed over this many bytes at a time.
+constexpr size_t kSkipChunk = 1 << 20;
 
 // Calls fn for every kept line of content, without its line end.
 template <typename Fn>
@@ -771,12 +773,18 @@ int CRequestLog::ReadBlock(fs::InFile& file, int64_t offset, bool& atEnd, size_t
 }
 
 int CRequestLog::SkipLine(fs::InFile& file, int64_t offset, size_t blockSize, BlockBuffer& into, int64_t& next,
-                          bool& atEnd) {
+                          bool& atEnd, platform::StopToken* stop) {
   atEnd = false;
   into.block = {};
   if (!file.Seek(offset)) return fs::kReadFault;
-  const size_t chunk = std::min(blockSize, into.size);
+  // Through the whole buffer, however small the blocks: a long line is read once.
+  if (into.size < blockSize) {
+    into.data.reset(new char[blockSize]);
+    into.size = blockSize;
+  }
+  const size_t chunk = into.size;
   for (next = offset;;) {
+    if (stop && stop->StopRequested()) return kSkipStopped;
     const int64_t got = file.Read(into.data.get(), chunk);
     if (got < 0) return fs::kReadFault;
     if (got == 0) {
@@ -795,10 +803,13 @@ int CRequestLog::IsSmallBatch(fs::InFile& file, platform::StopToken* stop) {
   // What an earlier look found in the same file is not read again: the filter module
   // only appends.
   const std::string identity = file.Identity();
-  if (identity.empty() || identity != m_smallLook.identity || file.Size() < m_smallLook.offset)
-    m_smallLook = {identity, 0, 0};
+  const int64_t size = file.Size();
+  if (identity.empty() || identity != m_smallLook.identity || size < m_smallLook.offset) m_smallLook = {identity, 0, 0};
+  // Nothing came since: still as small as it was.
+  if (!identity.empty() && size == m_smallLook.offset) return 1;
   size_t joined = m_smallLook.joined;  // the kept lines joined with "\n", one byte too many
   int64_t offset = m_smallLook.offset;
+  bool inLongLine = m_smallLook.inLongLine;
   int result = 1;
   // Read a little at a time: almost always the first line already settles it.
   for (;;) {
@@ -806,19 +817,22 @@ int CRequestLog::IsSmallBatch(fs::InFile& file, platform::StopToken* stop) {
       result = -1;
       break;
     }
-    bool atEnd = false, tooLong = false;
-    if (ReadBlock(file, offset, atEnd, 4096, m_small, tooLong) != fs::kOk) {
+    bool atEnd = false, tooLong = inLongLine;
+    if (!tooLong && ReadBlock(file, offset, atEnd, 4096, m_small, tooLong) != fs::kOk) {
       result = 0;
       break;
     }
     if (tooLong) {
-      // Set aside as the pass does: not a kept line.
-      if (SkipLine(file, offset, 4096, m_small, offset, atEnd) != fs::kOk) {
-        result = 0;
+      // Set aside as the pass does: not a kept line. Its end may come later.
+      int64_t next = offset;
+      if (const int rc = SkipLine(file, offset, kSkipChunk, m_small, next, atEnd, stop); rc != fs::kOk) {
+        result = rc == kSkipStopped ? -1 : 0;
         break;
       }
+      offset = next;
+      inLongLine = atEnd;
+      m_smallLook = {identity, offset, joined, inLongLine};
       if (atEnd) break;
-      m_smallLook = {identity, offset, joined};
       continue;
     }
     if (m_small.block.empty()) break;
@@ -830,7 +844,7 @@ int CRequestLog::IsSmallBatch(fs::InFile& file, platform::StopToken* stop) {
     }
     offset += static_cast<int64_t>(m_small.block.size());
     // A last line without its end may still grow: the next look starts at it again.
-    if (m_small.block.back() == '\n') m_smallLook = {identity, offset, joined};
+    if (m_small.block.back() == '\n') m_smallLook = {identity, offset, joined, false};
     if (atEnd) break;
   }
   // The file goes on as a work file: a later request log starts afresh.
@@ -1074,7 +1088,10 @@ int CRequestLog::ReadBlocks(fs::InFile& work, const std::string& identity, int64
       if (tooLong) {
         // Set aside, never held whole; the file goes on after its end.
         ReportLongLine(m_workFilePath, identity, done);
-        if (SkipLine(work, done, m_sizes.block, slot->raw, done, atEnd) != fs::kOk) return kReadFailed;
+        int64_t next = done;
+        if (const int rc = SkipLine(work, done, m_sizes.block, slot->raw, next, atEnd, stop); rc != fs::kOk)
+          return rc == kSkipStopped ? kStopped : kReadFailed;
+        done = next;
         if (atEnd) break;
         continue;
       }

@@ -180,9 +180,11 @@ class CRequestLog {
   static int ReadBlock(platform::fs::InFile& file, int64_t offset, bool& atEnd, size_t blockSize, BlockBuffer& into,
                        bool& tooLong);
   // next := where the line at offset ends, after its "\n" (or the file's end, atEnd),
-  // read through into's buffer. 0 or a Windows code.
+  // read through into's buffer (at least blockSize). 0, a Windows code, or
+  // kSkipStopped when stop was asked first.
+  static constexpr int kSkipStopped = -1;
   static int SkipLine(platform::fs::InFile& file, int64_t offset, size_t blockSize, BlockBuffer& into, int64_t& next,
-                      bool& atEnd);
+                      bool& atEnd, platform::StopToken* stop);
   // A line set aside in the file of the given identity: the service log says so once.
   void ReportLongLine(const std::string& path, const std::string& identity, int64_t offset);
   bool LoadProgress(Progress& p) const;
@@ -232,6 +234,7 @@ class CRequestLog {
     std::string identity;
     int64_t offset = 0;
     size_t joined = 0;
+    bool inLongLine = false;  // offset lies inside a line set aside, whose end is to come
   } m_smallLook;
   // A refusal that could not remove what stood there is told once while it stays.
   bool m_requestRefused = false, m_workRefused = false;
