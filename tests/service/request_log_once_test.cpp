@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "common/daily_log.h"
@@ -528,7 +529,7 @@ TEST_F(RequestLogOnce, WhatAnotherAccountPutsInTheLogFolderIsBoundedAndRefused) 
        CRequestLog::kHeld, CRequestLog::kHeld, 0, "",
        [&](const faults::Call& call) {
          // A line for every append to the daily log, through the handle kept.
-         if (call.kind == faults::Kind::Write && call.path == daily_ && appended < 10) {
+         if (call.kind == faults::Kind::Write && call.path == daily_ && appended < 150) {
            const std::string line = RequestLines(20 + appended++, 1);
            EXPECT_EQ(::write(holder, line.data(), line.size()), static_cast<ssize_t>(line.size()));
          }
@@ -557,7 +558,11 @@ TEST_F(RequestLogOnce, WhatAnotherAccountPutsInTheLogFolderIsBoundedAndRefused) 
         limit.rlim_cur = static_cast<rlim_t>(VirtualSize() + (256 << 20));
         ::setrlimit(RLIMIT_AS, &limit);
         std::string results;
-        for (int pass = 0; pass < 3; ++pass) results += std::to_string(log.ProcessPass()) + " ";
+        try {
+          for (int pass = 0; pass < 3; ++pass) results += std::to_string(log.ProcessPass()) + " ";
+        } catch (const std::bad_alloc&) {
+          results += "out of memory";
+        }
         return results;
       });
       EXPECT_TRUE(run.returned);
@@ -582,7 +587,7 @@ TEST_F(RequestLogOnce, WhatAnotherAccountPutsInTheLogFolderIsBoundedAndRefused) 
     if (c.event) {
       std::vector<platform::eventlog::Event> events;
       platform::eventlog::ReadEvents(events);
-      ASSERT_EQ(EventsWithId(c.event), told + 1);
+      EXPECT_EQ(EventsWithId(c.event), told + 1);
       std::string texts;
       for (const auto& s : events.back().strings) texts += s + " ";
       EXPECT_NE(texts.find(c.told), std::string::npos) << texts;
