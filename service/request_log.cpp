@@ -1156,6 +1156,7 @@ int CRequestLog::ProcessPass(platform::StopToken* stop) {
   fs::InFile request;
   fs::Result rc = request.Open(m_requestLogPath, true);
   if (rc == fs::kNotRegularFile) return Refuse(m_requestLogPath);
+  if (rc == fs::kFileNotFound) return kIdle;  // gone since the look
   if (!rc.Ok()) {
     // Told once, as a daily log that cannot be written; the file is tried again.
     ReportNotWritten({m_requestLogPath, rc.Text()});

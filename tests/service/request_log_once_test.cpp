@@ -458,11 +458,11 @@ TEST_F(RequestLogOnce, WhatAnotherAccountPutsInTheLogFolderIsBoundedAndRefused) 
     bool limited = false;  // the passes run under an address-space limit
   } const cases[] = {
       {"link at the request log", [&] { ASSERT_EQ(::symlink(secret.c_str(), request.c_str()), 0); },
-       CRequestLog::kRefused, CRequestLog::kIdle, kEventRequestLogRefused, "removed"},
+       CRequestLog::kRefused, CRequestLog::kIdle, kEventRequestLogRefused, "was removed"},
       {"link at the work file", [&] { ASSERT_EQ(::symlink(secret.c_str(), work.c_str()), 0); }, CRequestLog::kRefused,
-       CRequestLog::kIdle, kEventRequestLogRefused, "removed"},
+       CRequestLog::kIdle, kEventRequestLogRefused, "was removed"},
       {"fifo at the work file", [&] { ASSERT_EQ(::mkfifo(work.c_str(), 0666), 0); }, CRequestLog::kRefused,
-       CRequestLog::kIdle, kEventRequestLogRefused, "removed"},
+       CRequestLog::kIdle, kEventRequestLogRefused, "was removed"},
       {"folder at the request log", [&] { ASSERT_EQ(fs::MakeDir(request), fs::kOk); }, CRequestLog::kRefused,
        CRequestLog::kRefused, kEventRequestLogRefused, "could not be removed", nullptr,
        [&] { ASSERT_EQ(fs::RemoveDir(request), fs::kOk); }},
