@@ -216,6 +216,9 @@ int HostileChild(const std::string& prog, int lines) {
   stopper.join();
   std::printf("  stop asked 50 ms into a pass over %.0f MB: result %d, the pass ended %.1f ms later (target 500); "
               "peak %.1f MB\n", static_cast<double>(fs::FileSize(work)) / 1e6, result, (ended - asked) * 1e3, PeakMb());
+  const int rest = log.ProcessPass();
+  std::printf("  the rest of it on the next pass: result %d; peak %.1f MB, resident after %.1f MB\n", rest, PeakMb(),
+              ResidentMb());
   return 0;
 }
 

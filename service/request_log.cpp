@@ -22,6 +22,7 @@
 #include "common/text_file.h"
 #include "platform/fs.h"
 #include "platform/gbk.h"
+#include "platform/process.h"
 #include "platform/textconv.h"
 
 namespace fs = platform::fs;
@@ -1035,6 +1036,8 @@ int CRequestLog::ProcessWorkFile(platform::StopToken* stop) {
   const int read = ReadBlocks(work, identity, done, pipe, stop);
   pipe.Finish();
   for (auto& t : helpers) t.join();
+  // The pass's buffers went with it; what the threads freed goes back too.
+  platform::process::ReleaseFreeMemory();
   if (int failure = pipe.Result()) return failure;
   // Every block read landed: the next pass goes on from there.
   if (read == kStopped || read == kHeld) m_resume = {identity, done};
