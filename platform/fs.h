@@ -125,7 +125,8 @@ int RemoveStaleTemps(const std::string& path);
 [[nodiscard]] bool BirthTime(const std::string& path, time_t& out);
 
 // Whether a process other than the caller still holds the file open (a writer that
-// opened it before it was renamed away, say). Unknown where the file system cannot tell.
+// opened it before it was renamed away, say). Unknown where the file system cannot tell,
+// and for a link, fifo or anything but a regular file, which is never waited on.
 enum class Openers { None, Some, Unknown };
 Openers OtherOpeners(const std::string& path);
 
