@@ -4,6 +4,9 @@
 // each pass: cp and a plain copy, the delete of a file of the same size (the pass's
 // last step), the pass's processor time and the load average, as the machine is shared.
 //   request_log_bench [ranges] [lines] [viewer-lines] [runs]
+//   request_log_bench --hostile [lines]: the pass over what another account can put in
+//   iis/log (long lines, a sparse file, blank lines, a fifo), its peak and resident
+//   memory after each, and how soon a stop asked during a large pass ends it.
 // The pass runs in a memory-backed folder (/dev/shm, or QOR_BENCH_DIR) and on a disk
 // (/var/tmp, or QOR_BENCH_DISK_DIR; "-" skips it); QOR_BENCH_PASS_ONLY=1 stops there.
 // The pass and the viewer run in child processes of their own, so that their peak
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -141,6 +145,81 @@ int PassChild(const std::string& prog) {
   int result = log.ProcessPass();
   double seconds = Seconds() - t0;
   std::printf("%.6f %d %.1f %.1f %.6f\n", seconds, result, before, PeakMb(), CpuSeconds() - cpu0);
+  return 0;
+}
+
+// The resident size now, in MB.
+double ResidentMb() {
+  std::string status;
+  if (fs::ReadFile("/proc/self/status", status) != fs::kOk) return -1;
+  const size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? -1 : std::atof(status.c_str() + at + 6) / 1024.0;
+}
+
+// Appends text, then size bytes of c, then tail to path, a megabyte at a time: the
+// bench's own memory stays out of the figures.
+void PutLong(const std::string& path, const std::string& text, size_t size, char c, const std::string& tail) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return;
+  const std::string chunk(1u << 20, c);
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  for (size_t left = size; ok && left > 0; left -= std::min(left, chunk.size()))
+    ok = ::write(fd, chunk.data(), std::min(left, chunk.size())) > 0;
+  ok = ok && ::write(fd, tail.data(), tail.size()) == static_cast<ssize_t>(tail.size());
+  ::close(fd);
+}
+
+// Child: the hostile inputs one after another in one worker, in prog (the fixed waits
+// on the fake clock); then a stop asked 50 ms into a pass over lines of request lines.
+int HostileChild(const std::string& prog, int lines) {
+  platform::clock::SetFake(platform::clock::FromLocal(2026, 12, 9, 10, 0, 0));
+  const std::string request = prog + "iis/log/iis.log", work = request + ".work";
+  CRequestLog log(prog);
+  std::printf("hostile inputs, worker started: peak %.1f MB, resident %.1f MB\n", PeakMb(), ResidentMb());
+  std::mt19937 gen(7);
+  const std::string some = MakeRequestLog(1000, gen);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  } const cases[] = {
+      {"line of 50 MB without an end in iis.log", [&] { PutLong(request, "", 50u << 20, 'x', ""); }},
+      {"line of 200 MB without an end in iis.log", [&] { PutLong(request, "", 200u << 20, 'x', ""); }},
+      {"line of 50 MB between request lines in the work file",
+       [&] { PutLong(work, some, 50u << 20, 'x', "\n" + some); }},
+      {"sparse iis.log of 2 GB", [&] {
+         Put(request, "");
+         (void)::truncate(request.c_str(), 2LL << 30);
+       }},
+      {"300 MB of blank lines in iis.log", [&] { PutLong(request, "", 300u << 20, '\n', ""); }},
+      {"fifo at iis.log.work", [&] { (void)::mkfifo(work.c_str(), 0666); }},
+  };
+  for (const Case& c : cases) {
+    c.plant();
+    const double t0 = Seconds();
+    std::string results;
+    for (int pass = 0; pass < 3; ++pass) results += std::to_string(log.ProcessPass()) + " ";
+    std::printf("  %-55s passes %s %7.0f ms; peak %.1f MB, resident after %.1f MB\n", c.name, results.c_str(),
+                (Seconds() - t0) * 1e3, PeakMb(), ResidentMb());
+    (void)fs::DeleteFile(request);
+    (void)fs::DeleteFile(work);
+  }
+  (void)fs::DeleteFile(request);
+  for (int part = 0; part < 10; ++part) (void)fs::AppendWhole(request, MakeRequestLog(lines / 10, gen));
+  platform::StopToken stop;
+  double asked = 0;
+  std::thread stopper([&] {
+    ::usleep(50000);
+    asked = Seconds();
+    stop.RequestStop();
+  });
+  const int result = log.ProcessPass(&stop);
+  const double ended = Seconds();
+  stopper.join();
+  std::printf("  stop asked 50 ms into a pass over %.0f MB: result %d, the pass ended %.1f ms later (target 500); "
+              "peak %.1f MB\n", static_cast<double>(fs::FileSize(work)) / 1e6, result, (ended - asked) * 1e3, PeakMb());
+  const int rest = log.ProcessPass();
+  std::printf("  the rest of it on the next pass: result %d; peak %.1f MB, resident after %.1f MB\n", rest, PeakMb(),
+              ResidentMb());
   return 0;
 }
 
@@ -305,6 +384,20 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[1], "--pass") == 0) return PassChild(argv[2]);
   if (argc > 3 && std::strcmp(argv[1], "--load") == 0) return LoadChild(argv[2], std::atoi(argv[3]));
   if (argc > 3 && std::strcmp(argv[1], "--viewer") == 0) return ViewerChild(argv[2], std::atoll(argv[3]));
+  if (argc > 3 && std::strcmp(argv[1], "--hostile-child") == 0) return HostileChild(argv[2], std::atoi(argv[3]));
+  if (argc > 1 && std::strcmp(argv[1], "--hostile") == 0) {
+    bench::Number hostile[] = {{"lines", 1, 20000000, 2000000}};
+    if (const int status = bench::ReadNumbers(argc - 1, argv + 1, hostile); status >= 0) return status;
+    const char* where = std::getenv("QOR_BENCH_DIR");
+    const std::string base = bench::MakeScratch(where && *where ? where : "/tmp");
+    if (base.empty() || fs::MakeDirs(base + "/prog/iis/log") != fs::kOk || fs::MakeDirs(base + "/prog/log") != fs::kOk)
+      return 1;
+    std::mt19937 gen(20261209);
+    Put(base + "/prog/iplib.db", MakeLibrary(197126, gen));
+    std::fputs(RunChild({"--hostile-child", base + "/prog/", std::to_string(hostile[0].value)}).c_str(), stdout);
+    (void)fs::RemoveTree(base);  // scratch
+    return 0;
+  }
   bench::Number args[] = {{"ranges", 1, 10000000, 197126},
                           {"lines", 1, 20000000, 2000000},
                           {"viewer-lines", 1, 20000000, 1000000},

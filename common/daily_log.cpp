@@ -33,7 +33,7 @@ constexpr int kPieceLooks = 10;
 // The file's size and last byte; false when it is empty or cannot be read.
 bool LookAtEnd(const std::string& path, int64_t& size, char& last) {
   platform::fs::InFile file;
-  if (file.Open(path) != platform::fs::kOk) return false;
+  if (file.Open(path, true) != platform::fs::kOk) return false;
   size = file.Size();
   return size > 0 && file.Seek(size - 1) && file.Read(&last, 1) == 1;
 }

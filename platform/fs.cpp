@@ -296,10 +296,15 @@ Result Rename(const std::string& from, const std::string& to) {
 
 Result ReadFile(const std::string& path, std::string& out) {
   out.clear();
-  UniqueFd fd(sys::Open(path, O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a fifo in the file's place cannot hold the open; only a
+  // regular file is read.
+  UniqueFd fd(sys::Open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return Result::FromErrno(errno);
   struct stat st;
-  if (sys::Fstat(fd.Get(), st, path) == 0 && S_ISDIR(st.st_mode)) return Result(kAccessDenied, EISDIR);
+  if (sys::Fstat(fd.Get(), st, path) == 0) {
+    if (S_ISDIR(st.st_mode)) return Result(kAccessDenied, EISDIR);
+    if (!S_ISREG(st.st_mode)) return Result(kNotRegularFile);
+  }
   char buf[65536];
   for (;;) {
     ssize_t n = sys::Read(fd.Get(), buf, sizeof buf, path);
@@ -444,8 +449,12 @@ bool BirthTime(const std::string& path, time_t& out) {
 }
 
 Openers OtherOpeners(const std::string& path) {
-  UniqueFd fd(sys::Open(path, O_RDONLY | O_CLOEXEC));
+  // Asked of files in folders others can write: a fifo or link put there is no file
+  // with writers, and must not hold the open.
+  UniqueFd fd(sys::Open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (!fd) return Openers::Unknown;
+  struct stat st;
+  if (sys::Fstat(fd.Get(), st, path) != 0 || !S_ISREG(st.st_mode)) return Openers::Unknown;
   // A write lease is granted only while no other descriptor of the file exists.
   Openers result = Openers::Unknown;
   if (::fcntl(fd.Get(), F_SETLEASE, F_WRLCK) == 0) {
@@ -556,10 +565,15 @@ std::string InFile::Identity() const {
 
 Result AppendWhole(const std::string& path, std::string_view data) {
   if (path.empty()) return Result(kPathNotFound);
-  UniqueFd fd(sys::Open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd) return errno == ENOENT ? Result(kPathNotFound, ENOENT) : Result::FromErrno(errno);
+  // Never through a link, and a fifo in the file's place cannot hold the open.
+  UniqueFd fd(sys::Open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644));
+  if (!fd) {
+    if (errno == ELOOP || errno == ENXIO) return Result(kNotRegularFile, errno);
+    return errno == ENOENT ? Result(kPathNotFound, ENOENT) : Result::FromErrno(errno);
+  }
   struct stat st;
-  if (sys::Fstat(fd.Get(), st, path) != 0 || !S_ISREG(st.st_mode)) return Result(kAccessDenied);
+  if (sys::Fstat(fd.Get(), st, path) != 0) return Result(kAccessDenied);
+  if (!S_ISREG(st.st_mode)) return Result(kNotRegularFile);
   if (data.empty()) {
     const int closeErr = fd.Close(path);
     return closeErr == 0 ? Result() : Result(kWriteFault, closeErr);
@@ -583,7 +597,7 @@ Result AppendWhole(const std::string& path, std::string_view data) {
 }
 
 Result Truncate(const std::string& path, int64_t size) {
-  UniqueFd fd(sys::Open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  UniqueFd fd(sys::Open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return Result::FromErrno(errno);
   Result rc = sys::Ftruncate(fd.Get(), static_cast<off_t>(size), path) == 0 ? Result() : Result::FromErrno(errno);
   if (const int closeErr = fd.Close(path); closeErr != 0 && rc.Ok()) rc = Result::FromErrno(closeErr);

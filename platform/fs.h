@@ -85,7 +85,8 @@ Result RemoveDir(const std::string& path);
 Result RemoveTree(const std::string& path);
 Result Rename(const std::string& from, const std::string& to);
 
-// Whole file into out; 0 or a Windows code.
+// Whole file into out; 0 or a Windows code (1920 for a fifo, device or socket, which
+// is never waited for).
 Result ReadFile(const std::string& path, std::string& out);
 // Truncate-and-write, or one O_APPEND write of the whole data. Fails when open,
 // write, flush or close fails.
@@ -128,7 +129,8 @@ int RemoveStaleTemps(const std::string& path);
 [[nodiscard]] bool BirthTime(const std::string& path, time_t& out);
 
 // Whether a process other than the caller still holds the file open (a writer that
-// opened it before it was renamed away, say). Unknown where the file system cannot tell.
+// opened it before it was renamed away, say). Unknown where the file system cannot tell,
+// and for a link, fifo or anything but a regular file, which is never waited on.
 enum class Openers { None, Some, Unknown };
 Openers OtherOpeners(const std::string& path);
 
@@ -190,8 +192,9 @@ class InFile {
 // One O_APPEND write of data, without a lock: the whole lines of one call never
 // interleave with another writer's. When the write falls short (a full disk), the
 // bytes that did land are cut off again, so the file ends where it ended before
-// (unless another writer appended behind them meanwhile; then they stay).
-// 0, or a Windows code (29 for a short write).
+// (unless another writer appended behind them meanwhile; then they stay). A link or
+// anything but a regular file in path's place is refused, without waiting on it.
+// 0, or a Windows code (29 for a short write, 1920 for a refusal).
 Result AppendWhole(const std::string& path, std::string_view data);
 // Cuts a file back to size bytes; 0 or a Windows code.
 Result Truncate(const std::string& path, int64_t size);

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -144,5 +145,7 @@ RunResult RunAndWait(const std::string& program, const std::string& parameters, 
 std::string CurrentUserName() { return UserNameOf(static_cast<long>(geteuid())); }
 
 int CurrentPid() { return static_cast<int>(getpid()); }
+
+void ReleaseFreeMemory() { (void)::malloc_trim(0); }
 
 }  // namespace platform::process

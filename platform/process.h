@@ -70,6 +70,10 @@ std::string ProcessOwner(int pid);
 [[nodiscard]] bool OpenDocument(const std::string& target);
 std::string RecordedOpensPath();
 
+// Gives the memory freed since back to the system, as Windows' heaps do with large
+// blocks: a worker that held large buffers for a while returns to its idle size.
+void ReleaseFreeMemory();
+
 // Snapshot, owner look-up, kill and start ask the fault table (platform/faults.h) first;
 // an errno it gives makes the operation fail as with that errno.
 // What the table says of a start (0: go on); the layer's own starts ask it first.

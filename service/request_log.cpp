@@ -22,6 +22,7 @@
 #include "common/text_file.h"
 #include "platform/fs.h"
 #include "platform/gbk.h"
+#include "platform/process.h"
 
 namespace fs = platform::fs;
 
@@ -123,15 +124,17 @@ uint64_t Checksum(std::string_view data) {
   return h ^ (h >> 32);
 }
 
-// The lines of a file from an offset on, each without its "\n", of any length.
+// The lines of a file from an offset on, each without its "\n". A line longer than
+// limit is passed over without being held: it comes back empty, with TooLong() set.
 class LineReader {
  public:
-  LineReader(fs::InFile& file, int64_t offset) : m_file(file), m_start(offset) {
+  LineReader(fs::InFile& file, int64_t offset, size_t limit) : m_file(file), m_start(offset), m_limit(limit) {
     m_failed = !file.Seek(offset);
   }
   // The next line and where it starts; whole is false for a last piece without its
   // end. False at the end and on a read error (Failed).
   bool Next(std::string_view& line, bool& whole, int64_t& start) {
+    m_tooLong = -1;
     for (;;) {
       const char* base = m_buffer.data() + m_pos;
       const size_t left = m_buffer.size() - m_pos;
@@ -146,6 +149,11 @@ class LineReader {
         return true;
       }
       m_scanned = m_buffer.size();
+      if (left > m_limit) {
+        if (!PassLongLine(whole, start)) return false;
+        line = {};
+        return true;
+      }
       if (m_failed) return false;
       if (m_atEnd) {
         if (left == 0) return false;
@@ -168,14 +176,49 @@ class LineReader {
     }
   }
   bool Failed() const { return m_failed; }
+  // The length of the line last given when it was too long to hold, else -1.
+  int64_t TooLong() const { return m_tooLong; }
 
  private:
+  // Past a line longer than the limit, to its end or the file's.
+  bool PassLongLine(bool& whole, int64_t& start) {
+    start = m_start + static_cast<int64_t>(m_pos);
+    int64_t length = 0;
+    for (;;) {
+      const size_t from = std::max(m_pos, m_scanned);
+      if (const void* nl = std::memchr(m_buffer.data() + from, '\n', m_buffer.size() - from)) {
+        const size_t end = static_cast<size_t>(static_cast<const char*>(nl) - m_buffer.data());
+        m_tooLong = length + static_cast<int64_t>(end - m_pos);
+        m_pos = end + 1;
+        whole = true;
+        return true;
+      }
+      length += static_cast<int64_t>(m_buffer.size() - m_pos);
+      m_start += static_cast<int64_t>(m_buffer.size());
+      m_buffer.clear();
+      m_pos = m_scanned = 0;
+      if (m_failed) return false;
+      if (m_atEnd) {
+        m_tooLong = length;
+        whole = false;
+        return true;
+      }
+      m_buffer.resize(kChunk);
+      const int64_t got = m_file.Read(m_buffer.data(), kChunk);
+      m_buffer.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+      if (got < 0) m_failed = true;
+      if (got == 0) m_atEnd = true;
+    }
+  }
+
   static constexpr size_t kChunk = 1 << 16;
   fs::InFile& m_file;
   std::string m_buffer;
   size_t m_pos = 0;
   size_t m_scanned = 0;  // bytes of m_buffer looked through for a line end
   int64_t m_start;       // the file offset of m_buffer[0]
+  size_t m_limit;
+  int64_t m_tooLong = -1;
   bool m_atEnd = false, m_failed = false;
 };
 
@@ -199,8 +242,27 @@ bool IsDayText(const std::string& day) {
 // enough; the pass and the restart's settling both keep lines by this one rule.
 bool KeepLine(std::string_view& line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line.size() >= CRequestLog::kMinLineLength;
+  return line.size() >= CRequestLog::kMinLineLength && line.size() <= CRequestLog::kMaxLineLength;
 }
+
+// Where the first line longer than CRequestLog::kMaxLineLength starts in a block, or -1.
+int64_t LongLineIn(std::string_view block) {
+  if (block.size() <= CRequestLog::kMaxLineLength) return -1;
+  for (size_t pos = 0; pos < block.size();) {
+    const void* nl = std::memchr(block.data() + pos, '\n', block.size() - pos);
+    const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - block.data()) : block.size();
+    std::string_view line = block.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > CRequestLog::kMaxLineLength) return static_cast<int64_t>(pos);
+    pos = end + 1;
+  }
+  return -1;
+}
+
+// Scratch grown past this by a long line is let go once the look is done.
+constexpr size_t kIdleScratch = 64 << 10;
+// A long line in the request log is passed over this many bytes at a time.
+constexpr size_t kSkipChunk = 1 << 20;
 
 // Calls fn for every kept line of content, without its line end.
 template <typename Fn>
@@ -539,18 +601,20 @@ bool CRequestLog::SameLine(std::string_view logged, std::string_view expected, b
          b.find('\t') == std::string_view::npos;
 }
 
-int CRequestLog::SettleSpan(fs::InFile& work, const Progress& p, int64_t& done) {
+int CRequestLog::SettleSpan(fs::InFile& work, const Progress& p, int64_t& done, platform::StopToken* stop) {
   done = p.done;
   const std::string path = DailyLogPath(m_logDir, p.day);
   if (!fs::Present(path)) return 0;
   fs::InFile daily;
-  if (daily.Open(path, true) != fs::kOk) {
-    Report(platform::eventlog::EventType::Error, kEventRequestLogNotWritten, {path});
+  if (const fs::Result opened = daily.Open(path, true); !opened.Ok()) {
+    ReportNotWritten({path, opened.Text()});
     return kReadFailed;
   }
   // Lines transformed as they were: exactly what landed, unless the library changed.
   const bool exact = p.library != 0 && p.library == m_librarySum;
-  LineReader raw(work, p.done), logged(daily, p.before);
+  // A daily-log line longer than the longest a kept line can become is none of ours.
+  const size_t longest = kMaxLineLength + (kMaxLineLength / kArea.size() + 1) * m_maxRegionSize;
+  LineReader raw(work, p.done, kMaxLineLength + 1), logged(daily, p.before, longest);
   std::string expected;
   int64_t expectedEnd = 0;
   auto next = [&]() -> bool {
@@ -559,7 +623,7 @@ int CRequestLog::SettleSpan(fs::InFile& work, const Progress& p, int64_t& done) 
     int64_t start = 0;
     while (raw.Next(line, whole, start)) {
       const int64_t end = start + static_cast<int64_t>(line.size()) + (whole ? 1 : 0);
-      if (!KeepLine(line)) continue;
+      if (raw.TooLong() >= 0 || !KeepLine(line)) continue;
       expected.clear();
       AppendTransformed(line, expected);
       expectedEnd = end;
@@ -571,21 +635,25 @@ int CRequestLog::SettleSpan(fs::InFile& work, const Progress& p, int64_t& done) 
   std::string_view line;
   bool whole = false;
   int64_t start = 0;
-  while (have && logged.Next(line, whole, start)) {
+  for (int looked = 0; have && logged.Next(line, whole, start); ++looked) {
+    // A stop is looked at now and then: what was settled so far stays right.
+    if (stop && looked % 4096 == 0 && stop->StopRequested()) return kStopped;
+    const bool tooLong = logged.TooLong() >= 0;
     if (!whole) {
       // A write cut by the kill inside a line, the last thing in the log when it was
       // read. It is finished or cut off only while it still is: a line another writer
       // appended since starts on a line of its own, and is neither joined nor cut.
-      const int64_t size = start + static_cast<int64_t>(line.size());
+      const int64_t size = start + (tooLong ? logged.TooLong() : static_cast<int64_t>(line.size()));
       daily.Close();
       const int64_t now = fs::FileSize(path);
       if (now != size) {
         if (now > size) ReportPiece(path, start);
-      } else if (exact && line.size() <= expected.size() && expected.compare(0, line.size(), line) == 0) {
+      } else if (exact && !tooLong && line.size() <= expected.size() &&
+                 expected.compare(0, line.size(), line) == 0) {
         // The missing bytes alone, with no line end put before them.
         const std::string rest = expected.substr(line.size()) + "\n";
-        if (!fs::AppendWhole(path, rest).Ok()) {
-          Report(platform::eventlog::EventType::Error, kEventRequestLogNotWritten, {path});
+        if (const fs::Result appended = fs::AppendWhole(path, rest); !appended.Ok()) {
+          ReportNotWritten({path, appended.Text()});
           return kAppendFailed;
         }
         // Another writer's line may have come in between the look and the append: then
@@ -595,11 +663,12 @@ int CRequestLog::SettleSpan(fs::InFile& work, const Progress& p, int64_t& done) 
       } else if (const fs::Result cut = fs::Truncate(path, start); !cut.Ok()) {
         // Not the piece of a line that can be completed, and it could not go: appending
         // after it would join the piece to a whole line, so the span waits.
-        Report(platform::eventlog::EventType::Error, kEventRequestLogNotWritten, {path, cut.Text()});
+        ReportNotWritten({path, cut.Text()});
         return kAppendFailed;
       }
       return 0;
     }
+    if (tooLong) continue;
     if (SameLine(line, expected, exact)) {
       done = expectedEnd;
       have = next();
@@ -611,10 +680,23 @@ int CRequestLog::SettleSpan(fs::InFile& work, const Progress& p, int64_t& done) 
   }
   if (raw.Failed()) return kReadFailed;
   if (logged.Failed()) {
-    Report(platform::eventlog::EventType::Error, kEventRequestLogNotWritten, {path});
+    ReportNotWritten({path});
     return kReadFailed;
   }
   return 0;
+}
+
+void CRequestLog::ReportNotWritten(const std::vector<std::string>& texts) {
+  if (!m_appendFailing) Report(platform::eventlog::EventType::Error, kEventRequestLogNotWritten, texts);
+  m_appendFailing = true;
+}
+
+void CRequestLog::ReportLongLine(const std::string& path, const std::string& identity, int64_t offset) {
+  std::lock_guard<std::mutex> lock(m_eventsMutex);
+  if (identity == m_longReported) return;
+  m_longReported = identity;
+  (void)m_log.Write("请求记录[" + path + "]第" + std::to_string(offset) + "字节处有超过" +
+                    std::to_string(kMaxLineLength) + "字节的行，已略去，未写入日志。");
 }
 
 void CRequestLog::ReportPiece(const std::string& path, int64_t offset) {
@@ -632,11 +714,14 @@ void CRequestLog::Report(platform::eventlog::EventType type, uint32_t id, const 
 }
 
 int CRequestLog::Refuse(const std::string& path) {
-  // Removing the link itself (never what it points to) frees the name for the filter
-  // module's next line.
+  // Removing the link or fifo itself (never what it points to) frees the name for the
+  // filter module's next line. What cannot go (a folder) is told once while it stays.
   const fs::Result removed = fs::DeleteFile(path);
-  Report(platform::eventlog::EventType::Warning, kEventRequestLogRefused,
-         removed.Ok() ? std::vector<std::string>{path} : std::vector<std::string>{path, removed.Text()});
+  bool& told = path == m_workFilePath ? m_workRefused : m_requestRefused;
+  if (removed.Ok() || !told)
+    Report(platform::eventlog::EventType::Warning, kEventRequestLogRefused,
+           {path, removed.Ok() ? "It was removed." : "It could not be removed: " + removed.Text() + "."});
+  told = !removed.Ok();
   return kRefused;
 }
 
@@ -648,9 +733,10 @@ bool CRequestLog::WaitForWriters(platform::StopToken* stop) const {
   return true;
 }
 
-int CRequestLog::ReadBlock(fs::InFile& file, int64_t offset, bool& atEnd, size_t blockSize, BlockBuffer& into) {
+int CRequestLog::ReadBlock(fs::InFile& file, int64_t offset, bool& atEnd, size_t blockSize, BlockBuffer& into,
+                           bool& tooLong) {
   into.block = {};
-  atEnd = false;
+  atEnd = tooLong = false;
   if (!file.Seek(offset)) return fs::kReadFault;
   size_t used = 0;
   for (;;) {
@@ -677,24 +763,95 @@ int CRequestLog::ReadBlock(fs::InFile& file, int64_t offset, bool& atEnd, size_t
           std::string_view(into.data.get(), static_cast<size_t>(static_cast<const char*>(nl) - into.data.get()) + 1);
       return fs::kOk;
     }
+    // Everything so far is one line: past the bound (a "\r" before its end allowed),
+    // it is not held any longer.
+    if (used > kMaxLineLength + 1) {
+      tooLong = true;
+      return fs::kOk;
+    }
   }
 }
 
-bool CRequestLog::IsSmallBatch(fs::InFile& file) {
+int CRequestLog::SkipLine(fs::InFile& file, int64_t offset, size_t blockSize, BlockBuffer& into, int64_t& next,
+                          bool& atEnd, platform::StopToken* stop) {
+  atEnd = false;
+  into.block = {};
+  if (!file.Seek(offset)) return fs::kReadFault;
+  // Through the whole buffer, however small the blocks: a long line is read once.
+  if (into.size < blockSize) {
+    into.data.reset(new char[blockSize]);
+    into.size = blockSize;
+  }
+  const size_t chunk = into.size;
+  for (next = offset;;) {
+    if (stop && stop->StopRequested()) return kSkipStopped;
+    const int64_t got = file.Read(into.data.get(), chunk);
+    if (got < 0) return fs::kReadFault;
+    if (got == 0) {
+      atEnd = true;
+      return fs::kOk;
+    }
+    if (const void* nl = std::memchr(into.data.get(), '\n', static_cast<size_t>(got))) {
+      next += static_cast<const char*>(nl) - into.data.get() + 1;
+      return fs::kOk;
+    }
+    next += got;
+  }
+}
+
+int CRequestLog::IsSmallBatch(fs::InFile& file, platform::StopToken* stop) {
+  // What an earlier look found in the same file is not read again: the filter module
+  // only appends.
+  const std::string identity = file.Identity();
+  const int64_t size = file.Size();
+  if (identity.empty() || identity != m_smallLook.identity || size < m_smallLook.offset) m_smallLook = {identity, 0, 0};
+  // Nothing came since: still as small as it was.
+  if (!identity.empty() && size == m_smallLook.offset) return 1;
+  size_t joined = m_smallLook.joined;  // the kept lines joined with "\n", one byte too many
+  int64_t offset = m_smallLook.offset;
+  bool inLongLine = m_smallLook.inLongLine;
+  int result = 1;
   // Read a little at a time: almost always the first line already settles it.
-  size_t joined = 0;  // the kept lines joined with "\n", one byte too many
-  int64_t offset = 0;
   for (;;) {
-    bool atEnd = false;
-    if (ReadBlock(file, offset, atEnd, 4096, m_small) != fs::kOk) return false;
+    if (stop && stop->StopRequested()) {
+      result = -1;
+      break;
+    }
+    bool atEnd = false, tooLong = inLongLine;
+    if (!tooLong && ReadBlock(file, offset, atEnd, 4096, m_small, tooLong) != fs::kOk) {
+      result = 0;
+      break;
+    }
+    if (tooLong) {
+      // Set aside as the pass does: not a kept line. Its end may come later.
+      int64_t next = offset;
+      if (const int rc = SkipLine(file, offset, kSkipChunk, m_small, next, atEnd, stop); rc != fs::kOk) {
+        result = rc == kSkipStopped ? -1 : 0;
+        break;
+      }
+      offset = next;
+      inLongLine = atEnd;
+      m_smallLook = {identity, offset, joined, inLongLine};
+      if (atEnd) break;
+      continue;
+    }
     if (m_small.block.empty()) break;
-    offset += static_cast<int64_t>(m_small.block.size());
     size_t count = 0;
     joined += TransformInto(m_small.block, m_out, 0, count);
-    if (joined > kSmallBatch + 1) return false;
+    if (joined > kSmallBatch + 1) {
+      result = 0;
+      break;
+    }
+    offset += static_cast<int64_t>(m_small.block.size());
+    // A last line without its end may still grow: the next look starts at it again.
+    if (m_small.block.back() == '\n') m_smallLook = {identity, offset, joined, false};
     if (atEnd) break;
   }
-  return joined <= kSmallBatch + 1;
+  // The file goes on as a work file: a later request log starts afresh.
+  if (result == 0) m_smallLook = {};
+  if (m_small.size > kIdleScratch) m_small = {};
+  if (m_out.capacity() > kIdleScratch) std::string().swap(m_out);
+  return result;
 }
 
 int CRequestLog::Reopen(fs::InFile& work, const std::string& identity) {
@@ -816,17 +973,14 @@ void CRequestLog::WriteBlocks(Pipe& pipe, const std::string& identity) {
         recorded = SaveProgress(span);
         // Without a record of the span, a kill during it would write lines twice.
         if (!recorded) {
-          if (!m_appendFailing)
-            Report(platform::eventlog::EventType::Error, kEventRequestLogNotWritten, {m_progressPath});
-          m_appendFailing = true;
+          ReportNotWritten({m_progressPath});
           m_recordBlocked = fs::Present(m_progressPath) && !fs::IsFile(m_progressPath);
           failure = kAppendFailed;
         }
       }
       if (failure == 0 && !AppendDailyLogText(daily, out)) {
         // What did not land waits; the next pass settles the span first.
-        if (!m_appendFailing) Report(platform::eventlog::EventType::Error, kEventRequestLogNotWritten, {daily});
-        m_appendFailing = true;
+        ReportNotWritten({daily});
         failure = kAppendFailed;
       }
       if (failure == 0) m_appendFailing = false;
@@ -852,12 +1006,17 @@ int CRequestLog::ProcessWorkFile(platform::StopToken* stop) {
   int rc = work.Open(m_workFilePath, true);
   if (rc == fs::kNotRegularFile) return Refuse(m_workFilePath);
   if (rc != fs::kOk) return kReadFailed;
+  m_workRefused = false;
   const std::string identity = work.Identity();
   int64_t done = 0;
-  {
+  const Resume resume = std::exchange(m_resume, Resume{});
+  if (resume.done >= 0 && resume.identity == identity && resume.done <= work.Size()) {
+    // Left by this worker with everything before done landed: no settling needed.
+    done = resume.done;
+  } else {
     Progress span;
     if (LoadProgress(span) && span.identity == identity && span.done <= work.Size()) {
-      if (int result = SettleSpan(work, span, done)) return result;
+      if (int result = SettleSpan(work, span, done, stop)) return result;
     }
   }
   // Reading here, transforming in several threads, recording and appending in one more,
@@ -876,7 +1035,11 @@ int CRequestLog::ProcessWorkFile(platform::StopToken* stop) {
   const int read = ReadBlocks(work, identity, done, pipe, stop);
   pipe.Finish();
   for (auto& t : helpers) t.join();
+  // The pass's buffers went with it; what the threads freed goes back too.
+  platform::process::ReleaseFreeMemory();
   if (int failure = pipe.Result()) return failure;
+  // Every block read landed: the next pass goes on from there.
+  if (read == kStopped || read == kHeld) m_resume = {identity, done};
   if (read != 0) return read;
   return DeleteWorkFile(identity, done);
 }
@@ -918,12 +1081,25 @@ int CRequestLog::ReadBlocks(fs::InFile& work, const std::string& identity, int64
   int64_t dropped = done;  // the cached pages before this were let go
   for (int round = 0;; ++round) {
     for (;;) {
+      // Between blocks: what was read lands, the rest waits for the next pass.
+      if (stop && stop->StopRequested()) return pipe.Drain() ? kStopped : 0;
       Pipe::Slot* slot = pipe.Free(index);
       if (!slot) return 0;  // the writer failed; it tells why
-      bool atEnd = false;
-      if (ReadBlock(work, done, atEnd, m_sizes.block, slot->raw) != fs::kOk) return kReadFailed;
+      bool atEnd = false, tooLong = false;
+      if (ReadBlock(work, done, atEnd, m_sizes.block, slot->raw, tooLong) != fs::kOk) return kReadFailed;
+      if (tooLong) {
+        // Set aside, never held whole; the file goes on after its end.
+        ReportLongLine(m_workFilePath, identity, done);
+        int64_t next = done;
+        if (const int rc = SkipLine(work, done, m_sizes.block, slot->raw, next, atEnd, stop); rc != fs::kOk)
+          return rc == kSkipStopped ? kStopped : kReadFailed;
+        done = next;
+        if (atEnd) break;
+        continue;
+      }
       const std::string_view block = slot->raw.block;
       if (block.empty()) break;
+      if (const int64_t at = LongLineIn(block); at >= 0) ReportLongLine(m_workFilePath, identity, done + at);
       // A last line without its end may be a write still in progress.
       if (atEnd && block.back() != '\n' && settles < kSettleReads) {
         ++settles;
@@ -950,8 +1126,17 @@ int CRequestLog::ReadBlocks(fs::InFile& work, const std::string& identity, int64
     if (!pipe.Drain()) return 0;
     work.Close();
     if (!WaitForWriters(stop)) return kStopped;
+    // A writer that still holds the file after the wait may add more: it is not
+    // deleted under that writer, and what grew is read first.
+    const bool held = fs::OtherOpeners(m_workFilePath) == fs::Openers::Some;
     if (int result = Reopen(work, identity)) return result;
-    if (round + 1 >= kMaxRounds || work.Size() <= done) break;
+    const bool grew = work.Size() > done;
+    if (grew && !held && round + 1 < kMaxRounds) continue;
+    if (grew || held) {
+      work.Close();
+      return kHeld;
+    }
+    break;
   }
   work.Close();
   return 0;
@@ -960,22 +1145,34 @@ int CRequestLog::ReadBlocks(fs::InFile& work, const std::string& identity, int64
 int CRequestLog::ProcessPass(platform::StopToken* stop) {
   if (m_loadStopped) return kStopped;
   if (fs::Present(m_workFilePath)) return ProcessWorkFile(stop);
+  m_workRefused = false;
+  m_resume = {};
   // No work file: a progress file left behind belongs to none.
   if (fs::Present(m_progressPath)) (void)fs::DeleteFile(m_progressPath);  // tried again next pass
-  if (!fs::Present(m_requestLogPath)) return kIdle;
+  if (!fs::Present(m_requestLogPath)) {
+    m_requestRefused = false;
+    m_smallLook = {};
+    return kIdle;
+  }
 
   fs::InFile request;
-  int rc = request.Open(m_requestLogPath, true);
+  fs::Result rc = request.Open(m_requestLogPath, true);
   if (rc == fs::kNotRegularFile) return Refuse(m_requestLogPath);
-  if (rc != fs::kOk) return kReadFailed;
+  if (rc == fs::kFileNotFound) return kIdle;  // gone since the look
+  if (!rc.Ok()) {
+    // Told once, as a daily log that cannot be written; the file is tried again.
+    ReportNotWritten({m_requestLogPath, rc.Text()});
+    return kReadFailed;
+  }
+  m_requestRefused = false;
   request.Close();
   if (!platform::clock::Sleep(kSettleWaitMs, stop)) return kStopped;
   // A batch too small to write stays where it is, so the lines that follow join it in
   // the order they were written.
   rc = request.Open(m_requestLogPath, true);
   if (rc == fs::kNotRegularFile) return Refuse(m_requestLogPath);
-  if (rc != fs::kOk) return kHandOffFailed;
-  if (IsSmallBatch(request)) return kLeftInPlace;
+  if (!rc.Ok()) return kHandOffFailed;
+  if (const int small = IsSmallBatch(request, stop); small != 0) return small > 0 ? kLeftInPlace : kStopped;
   request.Close();
   if (fs::Rename(m_requestLogPath, m_workFilePath) != fs::kOk) return kHandOffFailed;
   // Stopped now, the work file waits for the next start. Whatever was renamed is opened

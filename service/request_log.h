@@ -10,8 +10,13 @@
 // block landed. Reading, transforming and appending overlap: the pass's thread reads
 // blocks into a few reused buffers, up to four threads transform them, and one appends them
 // in the order they were read; all end before the pass does. A batch too small to write stays in iis.log, so the daily log keeps
-// the order in which the lines were written. Only a regular file is taken: a link in
-// its place is removed and the refusal goes to the event log.
+// the order in which the lines were written; a later pass reads on where the last look at
+// it ended, while it is the same file. Only a regular file is taken, opened without
+// waiting and without following a link: anything else in its place is removed and the
+// refusal goes to the event log, once while it stays. A line longer than kMaxLineLength
+// is set aside (the service log says so once a work file), so memory stays bounded
+// whatever the file holds. A stop is looked at between blocks: what was read lands,
+// and the rest waits, recorded as after a kill.
 //
 // Exactly once: the work file goes into the daily log in spans of up to kSpanSize bytes.
 // Before a span's first append, a small progress file beside the work file records
@@ -33,7 +38,10 @@
 // library changed between the kill and the restart, the lines transform differently: a
 // line then counts as landed when it differs from the expected one in the region text
 // alone. A failed append is reported to the event log once until an append works
-// again; what did not land waits for a later pass. A work file whose lines all landed
+// again; what did not land waits for a later pass. The work file goes only when every
+// byte in it landed and no writer holds it any more: what grew after the last read is
+// read first, and while a writer still holds it the file stays and the next pass reads
+// on. A work file whose lines all landed
 // but that cannot be deleted (told once until a delete works) is only deleted again by
 // later passes while it stays as it was; a record that cannot be written because no
 // file stands in its place holds the passes, without reading, while that stays so.
@@ -58,8 +66,8 @@ class InFile;
 
 // Event-log entries of the request-log pass.
 enum : uint32_t {
-  kEventRequestLogNotWritten = 109,  // the daily log refused a block: path, error code
-  kEventRequestLogRefused = 110,     // iis.log or its work file was not a regular file: path
+  kEventRequestLogNotWritten = 109,  // a file of the pass could not be written or read: path, error
+  kEventRequestLogRefused = 110,     // iis.log or its work file was not a regular file: path, what was done
   kEventRequestLogLeft = 111,        // the work file stayed after its lines landed: path, error
 };
 
@@ -72,6 +80,9 @@ class CRequestLog {
   // (lines joined by "\n") stays where it is.
   static constexpr size_t kMinLineLength = 5;
   static constexpr size_t kSmallBatch = 10;
+  // A line longer than this (without its end) is set aside, never held whole: far
+  // above any request line the filter module writes.
+  static constexpr size_t kMaxLineLength = 512 << 10;
   // The work file is read in blocks of about this size, each ending at a line end,
   // and one progress record covers a span of about kSpanSize bytes of it.
   static constexpr size_t kBlockSize = 1 << 20;
@@ -90,6 +101,7 @@ class CRequestLog {
     kHandOffFailed,  // iis.log could not be taken over; it stays
     kStopped,        // stop was asked; what is left waits for the next pass
     kRefused,        // a link or other non-file stood in the place of the request log
+    kHeld,           // a writer still holds the work file: it stays, the next pass reads on
   };
 
   // Thread start: the paths under programDir (with its trailing '/'), the region
@@ -131,6 +143,11 @@ class CRequestLog {
   struct Progress;
   struct Pipe;
   int ProcessWorkFile(platform::StopToken* stop);
+  // Where a work file goes on when this worker left it, all before landed; done -1: none.
+  struct Resume {
+    std::string identity;
+    int64_t done = -1;
+  } m_resume;
   // Transformers take the blocks read, any of them, until the reader finished.
   void TransformBlocks(Pipe& pipe) const;
   // The reader's side of a pass from done on: 0 when the file was read to its end (or
@@ -148,7 +165,9 @@ class CRequestLog {
   // opened or is no longer the file it was.
   int Reopen(platform::fs::InFile& work, const std::string& identity);
   bool WaitForWriters(platform::StopToken* stop) const;
-  bool IsSmallBatch(platform::fs::InFile& file);
+  // 1 when the kept lines of the request log join to kSmallBatch bytes or fewer, 0 when
+  // not (or it cannot be read), -1 when stop was asked.
+  int IsSmallBatch(platform::fs::InFile& file, platform::StopToken* stop);
   // A buffer reused block after block; only a line longer than a block makes it grow.
   struct BlockBuffer {
     std::unique_ptr<char[]> data;
@@ -156,13 +175,23 @@ class CRequestLog {
     std::string_view block;  // what the last read left in it
   };
   // into.block := the file's bytes from offset up to a line end, about blockSize of
-  // them (atEnd: the file ended first). 0 or a Windows code.
-  static int ReadBlock(platform::fs::InFile& file, int64_t offset, bool& atEnd, size_t blockSize, BlockBuffer& into);
+  // them (atEnd: the file ended first). A line at offset longer than kMaxLineLength
+  // leaves the block empty and sets tooLong. 0 or a Windows code.
+  static int ReadBlock(platform::fs::InFile& file, int64_t offset, bool& atEnd, size_t blockSize, BlockBuffer& into,
+                       bool& tooLong);
+  // next := where the line at offset ends, after its "\n" (or the file's end, atEnd),
+  // read through into's buffer (at least blockSize). 0, a Windows code, or
+  // kSkipStopped when stop was asked first.
+  static constexpr int kSkipStopped = -1;
+  static int SkipLine(platform::fs::InFile& file, int64_t offset, size_t blockSize, BlockBuffer& into, int64_t& next,
+                      bool& atEnd, platform::StopToken* stop);
+  // A line set aside in the file of the given identity: the service log says so once.
+  void ReportLongLine(const std::string& path, const std::string& identity, int64_t offset);
   bool LoadProgress(Progress& p) const;
   bool SaveProgress(const Progress& p) const;
   // Settles the span a progress record describes (see the top): done := where the
   // work file goes on. 0, or the pass result when the daily log could not be set right.
-  int SettleSpan(platform::fs::InFile& work, const Progress& p, int64_t& done);
+  int SettleSpan(platform::fs::InFile& work, const Progress& p, int64_t& done, platform::StopToken* stop);
   // Whether a daily-log line is the expected one, or (library changed) differs from it
   // in the region text alone.
   bool SameLine(std::string_view logged, std::string_view expected, bool exact) const;
@@ -170,6 +199,8 @@ class CRequestLog {
   // of its own: the service log says so, once for each piece.
   void ReportPiece(const std::string& path, int64_t offset);
   int Refuse(const std::string& path);
+  // Event 109, once until an append works again.
+  void ReportNotWritten(const std::vector<std::string>& texts);
   void Report(platform::eventlog::EventType type, uint32_t id, const std::vector<std::string>& texts);
   const std::string& CountryName(int code) const;
   const std::string& ProvinceName(int code) const;
@@ -193,12 +224,26 @@ class CRequestLog {
   // Names by code, taken once from the region tables (codes outside have none).
   StringList m_countryNames, m_provinceNames;
   size_t m_maxRegionSize = 0;  // the longest "country-province" text
-  // Scratch of the small-batch check; a pass holds its blocks in its hand-off buffers.
+  // Scratch of the small-batch check, let go when it grew; a pass holds its blocks in its
+  // hand-off buffers.
   BlockBuffer m_small;
   std::string m_out;
+  // How far the request log was found small: its whole lines up to offset join to
+  // joined bytes (one too many). Empty identity: no look yet.
+  struct SmallLook {
+    std::string identity;
+    int64_t offset = 0;
+    size_t joined = 0;
+    bool inLongLine = false;  // offset lies inside a line set aside, whose end is to come
+  } m_smallLook;
+  // A refusal that could not remove what stood there is told once while it stays.
+  bool m_requestRefused = false, m_workRefused = false;
+  std::string m_longReported;  // the work file a line was set aside in and told of
   std::mutex m_eventsMutex;  // the reader and the writer both report
   platform::eventlog::Source m_events;
-  bool m_appendFailing = false;  // reported once until an append succeeds again (the writer's)
+  // Event 109 was told, once until an append succeeds again (the writer's while a pass
+  // runs, else the reader's).
+  bool m_appendFailing = false;
   // Something else than a file stood where the last record was to go (the writer's).
   bool m_recordBlocked = false;
   // The work file whose lines all landed and whose delete failed; size -1: none.

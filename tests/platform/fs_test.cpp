@@ -112,6 +112,11 @@ TEST(Fs, AppendAndReadFaults) {
     EXPECT_EQ(data, "");
   }
   EXPECT_EQ(fs::ReadFile(inst.ProgramDir(), data), fs::kAccessDenied);
+  // A fifo in a file's place (config.db, a log) is neither waited for nor read or written.
+  const std::string fifo = inst.ProgramDir() + "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(fs::ReadFile(fifo, data), fs::kNotRegularFile);
+  EXPECT_EQ(fs::AppendWhole(fifo, "x"), fs::kNotRegularFile);
   time_t born = 0;
   const bool kept = qortest::KeepsCreationTime(path);
   EXPECT_EQ(fs::BirthTime(path, born), kept);

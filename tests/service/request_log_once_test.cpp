@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +14,11 @@
 #include <climits>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "common/daily_log.h"
@@ -101,6 +104,14 @@ class RequestLogOnce : public ::testing::Test {
   qortest::TempInstall install_;
   std::string daily_;
 };
+
+// The process's address space in use, in bytes (0 when it cannot be read).
+size_t VirtualSize() {
+  std::string status;
+  if (fs::ReadFile("/proc/self/status", status) != fs::kOk) return 0;
+  const size_t at = status.find("VmSize:");
+  return at == std::string::npos ? 0 : static_cast<size_t>(std::atoll(status.c_str() + at + 7)) << 10;
+}
 
 // Appends with a plain write, as another process would.
 void AppendRaw(const std::string& path, const std::string& text) {
@@ -237,20 +248,34 @@ bool PassInChild(const std::string& programDir, CRequestLogProbe::Sizes sizes, c
 }
 
 // The service is killed after a block landed and before the work file was deleted
-// (once at the last block, once between two blocks): the next start writes nothing twice.
+// (once at the last block, once between two blocks), or stopped as a block is appended
+// (the pass ends after the blocks read so far): the next start writes nothing twice.
 TEST_F(RequestLogOnce, KillAfterTheAppendDoublesNothing) {
   const int kLines = static_cast<int>(CRequestLog::kBlockSize / 55);
-  for (int killAt : {0, 1}) {
+  for (int killAt : {0, 1, 2}) {
     (void)fs::RemoveTree(install_.ProgramDir() + "log");  // not there before the first round
     install_.WriteProgramFile("iis/log/iis.log", RequestLines(0, kLines));
     const std::string work = install_.ProgramDir() + "iis/log/iis.log.work";
     int appends = 0;
-    ASSERT_TRUE(PassInChild(install_.ProgramDir(), {}, [&](const faults::Call& c) {
-      // killAt 0: as the work file is deleted; 1: as the second block is appended.
-      if (killAt == 0 && c.kind == faults::Kind::Unlink && c.path == work) return faults::Fault::Exit();
-      if (killAt == 1 && c.kind == faults::Kind::Write && c.path == daily_ && ++appends == 2) return faults::Fault::Exit();
-      return faults::Fault{};
-    })) << killAt;
+    if (killAt == 2) {
+      // Blocks of 4 KB: the pass has most of the file still to read.
+      const auto log = CRequestLogProbe::WithSizes(install_.ProgramDir(), {4096});
+      platform::StopToken stop;
+      faults::Guard guard;
+      guard.When([&](const faults::Call& c) {
+        if (c.kind == faults::Kind::Write && c.path == daily_ && ++appends == 2) stop.RequestStop();
+        return faults::Fault{};
+      });
+      ASSERT_EQ(log->ProcessPass(&stop), CRequestLog::kStopped);
+      EXPECT_LT(appends, 20);
+    } else {
+      ASSERT_TRUE(PassInChild(install_.ProgramDir(), {}, [&](const faults::Call& c) {
+        // killAt 0: as the work file is deleted; 1: as the second block is appended.
+        if (killAt == 0 && c.kind == faults::Kind::Unlink && c.path == work) return faults::Fault::Exit();
+        if (killAt == 1 && c.kind == faults::Kind::Write && c.path == daily_ && ++appends == 2) return faults::Fault::Exit();
+        return faults::Fault{};
+      })) << killAt;
+    }
     ASSERT_TRUE(fs::Exists(work));
 
     CRequestLog restarted(install_.ProgramDir());
@@ -408,27 +433,184 @@ TEST_F(RequestLogOnce, FailedCutOfAPieceHoldsTheSpan) {
     EXPECT_NE(lines[i].find(i < whole ? "中国-北京市" : "美国-"), std::string::npos) << i << ": " << lines[i];
 }
 
-// iis/log is writable by every account: a link put there in the place of the request
-// log (or of its work file) is never followed into the world-readable daily log.
-TEST_F(RequestLogOnce, LinkInThePlaceOfTheRequestLogIsRefused) {
+// iis/log is writable by every account, and whatever lands there is bounded and never
+// waited for: a link is never followed into the world-readable daily log, a fifo never
+// holds an open, a line of any length never lives whole in memory, and a fault that
+// stays is told once. Each case runs three passes; once it is taken away, the filter
+// module's next line is taken as usual.
+TEST_F(RequestLogOnce, WhatAnotherAccountPutsInTheLogFolderIsBoundedAndRefused) {
   const std::string secret = install_.Base() + "secret.txt";
   ASSERT_EQ(fs::WriteFile(secret, "secret line one\nsecret line two\n"), fs::kOk);
-  CRequestLog log(install_.ProgramDir());
-  for (const std::string& place : {Probe(log).RequestLogPath(), Probe(log).WorkFilePath()}) {
-    ASSERT_EQ(::symlink(secret.c_str(), place.c_str()), 0);
-    EXPECT_EQ(log.ProcessPass(), CRequestLog::kRefused) << place;
-    EXPECT_FALSE(fs::Exists(place));
+  const std::string huge(3 * CRequestLog::kMaxLineLength, 'x');
+  int holder = -1, appended = 0;  // the writer that keeps its handle
+  CRequestLog probe(install_.ProgramDir());
+  const std::string request = Probe(probe).RequestLogPath(), work = Probe(probe).WorkFilePath();
+  const std::string record = Probe(probe).ProgressFilePath();
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    int result, later;      // of the first pass and of the two after it
+    uint32_t event = 0;     // told once over the passes
+    const char* told = "";  // in the event's texts
+    faults::Rule rule = nullptr;
+    std::function<void()> takeAway = nullptr;
+    std::function<void(CRequestLog&)> check = nullptr;  // else: the daily log stays empty
+    bool limited = false;  // the passes run under an address-space limit
+  } const cases[] = {
+      {"link at the request log", [&] { ASSERT_EQ(::symlink(secret.c_str(), request.c_str()), 0); },
+       CRequestLog::kRefused, CRequestLog::kIdle, kEventRequestLogRefused, "was removed"},
+      {"link at the work file", [&] { ASSERT_EQ(::symlink(secret.c_str(), work.c_str()), 0); }, CRequestLog::kRefused,
+       CRequestLog::kIdle, kEventRequestLogRefused, "was removed"},
+      {"fifo at the work file", [&] { ASSERT_EQ(::mkfifo(work.c_str(), 0666), 0); }, CRequestLog::kRefused,
+       CRequestLog::kIdle, kEventRequestLogRefused, "was removed"},
+      {"folder at the request log", [&] { ASSERT_EQ(fs::MakeDir(request), fs::kOk); }, CRequestLog::kRefused,
+       CRequestLog::kRefused, kEventRequestLogRefused, "could not be removed", nullptr,
+       [&] { ASSERT_EQ(fs::RemoveDir(request), fs::kOk); }},
+      {"unreadable request log", [&] { install_.WriteProgramFile("iis/log/iis.log", RequestLines(0, 1)); },
+       CRequestLog::kReadFailed, CRequestLog::kReadFailed, kEventRequestLogNotWritten, "iis.log",
+       [&](const faults::Call& c) { return c.OpensForReading() && c.path == request ? faults::Fault::Fail(EACCES) : faults::Fault{}; }},
+      {"fifo at the daily log",
+       [&] {
+         ASSERT_EQ(fs::MakeDirs(install_.ProgramDir() + "log"), fs::kOk);
+         ASSERT_EQ(::mkfifo(daily_.c_str(), 0666), 0);
+         install_.WriteProgramFile("iis/log/iis.log.work", RequestLines(0, 1));
+       },
+       CRequestLog::kAppendFailed, CRequestLog::kReadFailed, kEventRequestLogNotWritten, "qor2026-12-09.log", nullptr,
+       [&] { ASSERT_EQ(fs::DeleteFile(daily_), fs::kOk); }},
+      {"link at the daily log",
+       [&] {
+         ASSERT_EQ(fs::MakeDirs(install_.ProgramDir() + "log"), fs::kOk);
+         ASSERT_EQ(::symlink(secret.c_str(), daily_.c_str()), 0);
+         install_.WriteProgramFile("iis/log/iis.log.work", RequestLines(0, 1));
+       },
+       CRequestLog::kAppendFailed, CRequestLog::kReadFailed, kEventRequestLogNotWritten, "qor2026-12-09.log", nullptr,
+       [&] { ASSERT_EQ(fs::DeleteFile(daily_), fs::kOk); }},
+      {"daily log unreadable as a span is settled",
+       [&] {
+         install_.WriteProgramFile("iis/log/iis.log.work", RequestLines(0, 1));
+         install_.WriteProgramFile("log/qor2026-12-09.log", "");
+         fs::InFile opened;
+         ASSERT_EQ(opened.Open(work), fs::kOk);
+         install_.WriteProgramFile("iis/log/iis.log.work.pos",
+                                   "id=" + opened.Identity() + "\ndone=0\nday=2026-12-09\nbefore=0\nlibrary=0\n");
+       },
+       CRequestLog::kReadFailed, CRequestLog::kReadFailed, kEventRequestLogNotWritten, "qor2026-12-09.log",
+       [&](const faults::Call& c) { return c.OpensForReading() && c.path == daily_ ? faults::Fault::Fail(EACCES) : faults::Fault{}; }},
+      {"line of three bounds between two request lines",
+       [&] {
+         install_.WriteProgramFile("log/qor.log", "");
+         install_.WriteProgramFile("iis/log/iis.log.work", RequestLines(0, 1) + huge + "\n" + RequestLines(1, 1));
+       },
+       CRequestLog::kWritten, CRequestLog::kIdle, 0, "", nullptr, nullptr,
+       [&](CRequestLog& log) {
+         EXPECT_EQ(install_.ReadProgramFile("log/qor2026-12-09.log"),
+                   Probe(log).TransformBatch(RequestLines(0, 1))[0] + "\n" + Probe(log).TransformBatch(RequestLines(1, 1))[0] + "\n");
+         int said = 0;
+         for (const std::string& line : SplitLines(install_.ReadProgramFile("log/qor.log")))
+           said += line.find("已略去") != std::string::npos;
+         EXPECT_EQ(said, 1);
+       }},
+      {"line of three bounds without an end", [&] { install_.WriteProgramFile("iis/log/iis.log", huge); },
+       CRequestLog::kLeftInPlace, CRequestLog::kLeftInPlace},
+      {"blank lines only", [&] { install_.WriteProgramFile("iis/log/iis.log", std::string(1 << 20, '\n')); },
+       CRequestLog::kLeftInPlace, CRequestLog::kLeftInPlace},
+      {"sparse request log of 768 MB under an address-space limit",
+       [&] {
+         install_.WriteProgramFile("iis/log/iis.log", "");
+         ASSERT_EQ(::truncate(request.c_str(), 768LL << 20), 0);
+       },
+       CRequestLog::kLeftInPlace, CRequestLog::kLeftInPlace, 0, "", nullptr, nullptr, nullptr, true},
+      {"writer that holds the request log open after the hand-off",
+       [&] {
+         install_.WriteProgramFile("iis/log/iis.log", RequestLines(0, 1));
+         holder = ::open(request.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_GE(holder, 0);
+       },
+       CRequestLog::kHeld, CRequestLog::kHeld, 0, "",
+       [&](const faults::Call& call) {
+         // A line for every append to the daily log, through the handle kept.
+         if (call.kind == faults::Kind::Write && call.path == daily_ && appended < 150) {
+           const std::string line = RequestLines(20 + appended++, 1);
+           EXPECT_EQ(::write(holder, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+         }
+         return faults::Fault{};
+       },
+       [&] { ::close(std::exchange(holder, -1)); },
+       [&](CRequestLog&) {
+         EXPECT_EQ(appended, 3);
+         EXPECT_TRUE(fs::Exists(work));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)fs::RemoveTree(install_.ProgramDir() + "log");
+    ASSERT_EQ(fs::RemoveTree(install_.ProgramDir() + "iis/log"), fs::kOk);
+    ASSERT_EQ(fs::MakeDir(install_.ProgramDir() + "iis/log"), fs::kOk);
+    c.plant();
+    const int told = c.event ? EventsWithId(c.event) : 0;
+    CRequestLog log(install_.ProgramDir());
+    int requestReads = 0;
+    if (c.limited) {
+      const qortest::ChildRun run = qortest::RunInChild([&] {
+        // Room for the program and little more: a line held whole would not fit.
+        struct rlimit limit;
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(VirtualSize() + (256 << 20));
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::string results;
+        try {
+          for (int pass = 0; pass < 3; ++pass) results += std::to_string(log.ProcessPass()) + " ";
+        } catch (const std::bad_alloc&) {
+          results += "out of memory";
+        }
+        return results;
+      });
+      EXPECT_TRUE(run.returned);
+      EXPECT_EQ(run.result, std::to_string(c.result) + " " + std::to_string(c.later) + " " + std::to_string(c.later) + " ");
+    } else {
+      faults::Guard guard;
+      guard.When([&](const faults::Call& call) {
+        if (call.kind == faults::Kind::Read && call.path == request) ++requestReads;
+        return c.rule ? c.rule(call) : faults::Fault{};
+      });
+      for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 1) requestReads = 0;
+        EXPECT_EQ(log.ProcessPass(), pass == 0 ? c.result : c.later) << pass;
+      }
+    }
+    // What did not change since the last look is not read again.
+    if (c.later == CRequestLog::kLeftInPlace) {
+      EXPECT_EQ(requestReads, 0);
+    }
+    // The look's scratch went back to its idle size.
+    EXPECT_LE(Probe(log).SmallScratch(), 64u << 10);
+    if (c.event) {
+      std::vector<platform::eventlog::Event> events;
+      platform::eventlog::ReadEvents(events);
+      EXPECT_EQ(EventsWithId(c.event), told + 1);
+      std::string texts;
+      for (const auto& s : events.back().strings) texts += s + " ";
+      EXPECT_NE(texts.find(c.told), std::string::npos) << texts;
+    }
     struct stat st;
-    EXPECT_NE(::lstat(place.c_str(), &st), 0) << "the link stays";
+    const bool file = ::lstat(daily_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (c.check) {
+      c.check(log);
+    } else if (file) {
+      EXPECT_EQ(install_.ReadProgramFile("log/qor2026-12-09.log"), "");
+    }
+    std::string kept;
+    ASSERT_EQ(fs::ReadFile(secret, kept), fs::kOk);
+    EXPECT_EQ(kept, "secret line one\nsecret line two\n");
+    if (c.takeAway) c.takeAway();
+    install_.WriteProgramFile("iis/log/iis.log", RequestLines(5, 1));
+    for (int pass = 0; pass < 4 && log.ProcessPass() != CRequestLog::kIdle; ++pass) {
+    }
+    const std::vector<int> seen = Seen(20 + appended);
+    EXPECT_EQ(seen[5], 1);
+    // Every line the holding writer added landed once.
+    for (int i = 20; i < 20 + appended; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << i;
   }
-  EXPECT_EQ(install_.ReadProgramFile("log/qor2026-12-09.log"), "");
-  std::string kept;
-  ASSERT_EQ(fs::ReadFile(secret, kept), fs::kOk);
-  EXPECT_EQ(kept, "secret line one\nsecret line two\n");
-  EXPECT_EQ(EventsWithId(kEventRequestLogRefused), 2);
-  // The filter module's next line is taken as usual.
-  install_.WriteProgramFile("iis/log/iis.log", RequestLines(0, 1));
-  EXPECT_EQ(log.ProcessPass(), CRequestLog::kWritten);
 }
 
 // A writer that keeps the work file open holds the pass only until stop is asked.

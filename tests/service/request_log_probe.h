@@ -49,6 +49,8 @@ class CRequestLogProbe {
   const std::string& RequestLogPath() const { return m_log.m_requestLogPath; }
   const std::string& WorkFilePath() const { return m_log.m_workFilePath; }
   const std::string& ProgressFilePath() const { return m_log.m_progressPath; }
+  // Bytes the small-batch look holds between passes.
+  size_t SmallScratch() const { return m_log.m_small.size + m_log.m_out.capacity(); }
 
  private:
   const CRequestLog& m_log;
