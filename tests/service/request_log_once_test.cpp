@@ -669,6 +669,9 @@ TEST_F(RequestLogOnce, RandomKillsDuringLargePassesLoseAndDoubleNothing) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      // The worker yields to the watcher: on a machine whose cores are all busy the
+      // watcher must still see the daily log grow in small steps to kill in them.
+      (void)setpriority(PRIO_PROCESS, 0, 19);
       const auto log = CRequestLogProbe::WithSizes(install_.ProgramDir(), sizes);
       while (log->ProcessPass() != CRequestLog::kIdle) {
       }
