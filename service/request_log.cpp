@@ -1126,13 +1126,14 @@ int CRequestLog::ReadBlocks(fs::InFile& work, const std::string& identity, int64
     if (!pipe.Drain()) return 0;
     work.Close();
     if (!WaitForWriters(stop)) return kStopped;
-    // A writer that still holds the file after the wait may add more: it is not
-    // deleted under that writer, and what grew is read first.
+    // A writer that still adds after the wait keeps the file: what grew is read first,
+    // and while it goes on growing, the file waits for a later pass. One that only holds
+    // it open (any account can) holds nothing up once every byte has landed.
     const bool held = fs::OtherOpeners(m_workFilePath) == fs::Openers::Some;
     if (int result = Reopen(work, identity)) return result;
     const bool grew = work.Size() > done;
     if (grew && !held && round + 1 < kMaxRounds) continue;
-    if (grew || held) {
+    if (grew) {
       work.Close();
       return kHeld;
     }

@@ -540,6 +540,18 @@ TEST_F(RequestLogOnce, WhatAnotherAccountPutsInTheLogFolderIsBoundedAndRefused) 
          EXPECT_EQ(appended, 3);
          EXPECT_TRUE(fs::Exists(work));
        }},
+      {"account that holds the request log open and adds nothing",
+       [&] {
+         install_.WriteProgramFile("iis/log/iis.log", RequestLines(0, 1));
+         appended = 0;
+         holder = ::open(request.c_str(), O_RDONLY);
+         ASSERT_GE(holder, 0);
+       },
+       CRequestLog::kWritten, CRequestLog::kIdle, 0, "", nullptr, [&] { ::close(std::exchange(holder, -1)); },
+       [&](CRequestLog&) {
+         EXPECT_EQ(Seen(1)[0], 1);
+         EXPECT_FALSE(fs::Exists(work));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
