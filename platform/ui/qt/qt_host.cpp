@@ -194,7 +194,10 @@ QWidget* QtHost::Impl::OwnerWindow() const {
     DialogView* v = View(*it);
     if (v && v->isVisible() && !v->isMinimized()) return v;
   }
-  if (QWidget* active = QApplication::activeWindow(); active && !active->isMinimized()) return active;
+  // The window system tells of a change of the active window later: a window just closed
+  // (hidden, its deletion pending) may still be named, and owns nothing.
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible() && !active->isMinimized())
+    return active;
   for (const auto& [dlg, view] : views)
     if (!dlg->IsChild() && view->isVisible() && !view->isMinimized()) return view;
   return nullptr;
@@ -355,7 +358,10 @@ int QtHost::MessageBox(const std::string& text, const std::string& caption, unsi
         break;
     }
     QPointer<QWidget> owner = m_impl->OwnerWindow();
-    QMessageBox box(icon, qt::ToQ(caption), qt::ToQ(text), QMessageBox::NoButton, owner);
+    // An owner that closes while the box is up (a window ended by its own timer) takes
+    // the box with it, as a destroyed owner does on Windows: the box lives on the heap.
+    QPointer<QMessageBox> guard = new QMessageBox(icon, qt::ToQ(caption), qt::ToQ(text), QMessageBox::NoButton, owner);
+    QMessageBox& box = *guard;
     box.setWindowModality(Qt::ApplicationModal);
     std::vector<std::pair<QPushButton*, int>> buttons;
     auto add = [&](QMessageBox::ButtonRole role, int id) {
@@ -398,8 +404,13 @@ int QtHost::MessageBox(const std::string& text, const std::string& caption, unsi
                                             names.join(QStringLiteral("   ")) + "\n" + rule);
     });
     box.exec();
+    if (!guard) {
+      qt::Journal("box [" + caption + "] " + text + " -> " + std::to_string(answer));
+      return answer;
+    }
     for (const auto& [button, id] : buttons)
       if (box.clickedButton() == button) answer = id;
+    delete guard.data();
     // The owner gets the keyboard back, as after a modal dialog.
     BringForward(owner);
   }
