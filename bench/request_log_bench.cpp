@@ -134,6 +134,15 @@ double LoadAverage() {
   return ::getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
+// A thread that asks stop after delayUs microseconds; asked: when it did.
+std::thread StopLater(platform::StopToken& stop, int delayUs, double& asked) {
+  return std::thread([&stop, delayUs, &asked] {
+    ::usleep(static_cast<useconds_t>(delayUs));
+    asked = Seconds();
+    stop.RequestStop();
+  });
+}
+
 // Child: one pass of the service over prog's request log (the fixed waits of a pass run
 // on the fake clock, so only the work is timed).
 int PassChild(const std::string& prog) {
@@ -207,11 +216,7 @@ int HostileChild(const std::string& prog, int lines) {
   for (int part = 0; part < 10; ++part) (void)fs::AppendWhole(request, MakeRequestLog(lines / 10, gen));
   platform::StopToken stop;
   double asked = 0;
-  std::thread stopper([&] {
-    ::usleep(50000);
-    asked = Seconds();
-    stop.RequestStop();
-  });
+  std::thread stopper = StopLater(stop, 50000, asked);
   const int result = log.ProcessPass(&stop);
   const double ended = Seconds();
   stopper.join();
@@ -234,11 +239,7 @@ int LoadChild(const std::string& prog, int runs) {
   // A stop asked 5 ms into the start: how long the start goes on after it.
   platform::StopToken stop;
   double asked = 0;
-  std::thread stopper([&] {
-    ::usleep(5000);
-    asked = Seconds();
-    stop.RequestStop();
-  });
+  std::thread stopper = StopLater(stop, 5000, asked);
   CRequestLog log(prog, &stop);
   const double ended = Seconds();
   stopper.join();

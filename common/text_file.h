@@ -7,9 +7,9 @@
 // The lines of the file joined without their line ends (lineEnds appends "\n" after
 // each, as the service asks). Panel: a refused open is retried 20 times at 100 ms and
 // then reported in a message box. Service: no retry, no message.
-// The panel's message for a file it could not open (path in the OS's text, a Windows code).
-std::string OpenFailedText(const std::string& path, int err);
 int ReadTextFile(const std::string& path, std::string& out, Build build = Build::Panel, bool lineEnds = false);
+// The panel's message for a file it could not open or look at (err: a Windows code).
+std::string OpenFailedText(const std::string& path, int err);
 // Every non-empty line.
 int ReadLinesToArray(StringList& array, const std::string& path);
 // Non-empty lines, at most 1000.

@@ -13,8 +13,9 @@
 // answers a byte every 250 ms (hostile servers).
 //
 // Port 0 picks a free port; the port is printed ("port N") and written to the port
-// file. Each request answered prints a line: the time, the request and the status. Files are read again for every request, so a test may change them while the
-// server runs. It ends on SIGTERM or SIGINT, or after the idle timeout (default 120 s)
+// file. Each request answered prints a line: the time, the request and the status.
+// Files are read again for every request, so a test may change them while the server
+// runs. It ends on SIGTERM or SIGINT, or after the idle timeout (default 120 s)
 // without a request.
 #include <arpa/inet.h>
 #include <netinet/in.h>

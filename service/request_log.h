@@ -39,12 +39,12 @@
 // line then counts as landed when it differs from the expected one in the region text
 // alone. A failed append is reported to the event log once until an append works
 // again; what did not land waits for a later pass. The work file goes only when every
-// byte in it landed and no writer holds it any more: what grew after the last read is
-// read first, and while a writer still holds it the file stays and the next pass reads
-// on. A work file whose lines all landed
-// but that cannot be deleted (told once until a delete works) is only deleted again by
-// later passes while it stays as it was; a record that cannot be written because no
-// file stands in its place holds the passes, without reading, while that stays so.
+// byte in it landed: what grew after the last read is read first, and while a writer
+// still adds to it the file stays and the next pass reads on (one that only holds it
+// open holds nothing up). A work file whose lines all landed but that cannot be deleted
+// (told once until a delete works) is only deleted again by later passes while it stays
+// as it was; a record that cannot be written because no file stands in its place holds
+// the passes, without reading, while that stays so.
 //
 // The worker builds one CRequestLog at thread start and calls ProcessPass every pass.
 #include <cstdint>
@@ -101,7 +101,7 @@ class CRequestLog {
     kHandOffFailed,  // iis.log could not be taken over; it stays
     kStopped,        // stop was asked; what is left waits for the next pass
     kRefused,        // a link or other non-file stood in the place of the request log
-    kHeld,           // a writer still holds the work file: it stays, the next pass reads on
+    kHeld,           // a writer still adds to the work file: it stays, the next pass reads on
   };
 
   // Thread start: the paths under programDir (with its trailing '/'), the region
